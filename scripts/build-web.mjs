@@ -1,11 +1,12 @@
 #!/usr/bin/env node
 // Builds dist-desktop/, the web bundle that the desktop program embeds: the icon-name list for the
-// native validator and, as they exist, the studio page, its script bundle and the example's media.
+// native validator, the studio page with its script bundle, and the example's media.
 import { mkdir, writeFile, cp, rm, stat } from 'node:fs/promises';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
 import { buildIconRegistry, sortedIconNames } from '../web/shared/icon-catalogue.js';
+import { buildPage } from './build-page.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 // The icon set is the web application's dependency; resolve it from web/ as the page bundle does.
@@ -33,3 +34,5 @@ await rm(join(out, 'builtin'), { recursive: true, force: true });
 if (await exists(exampleAssets)) {
   await cp(exampleAssets, builtinAssets, { recursive: true });
 }
+
+await buildPage({ root, out });

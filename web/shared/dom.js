@@ -1,0 +1,28 @@
+// Small DOM helpers shared by every screen of the studio and the viewer page: looking up one
+// element, escaping text for HTML template strings, and making SVG elements.
+
+const svgNamespace = 'http://www.w3.org/2000/svg';
+
+const entities = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+
+/** The first element of the page that matches the selector, or null. */
+export function query(selector) {
+  return globalThis.document.querySelector(selector);
+}
+
+/**
+ * The value as text that is safe inside HTML text and quoted attribute values: null and
+ * undefined give an empty text; the five markup characters become entities in one pass, so an
+ * existing entity is escaped again rather than trusted.
+ */
+export function escapeHtml(value) {
+  if (value === null || value === undefined) return '';
+  return String(value).replace(/[&<>"']/g, (character) => entities[character]);
+}
+
+/** A new element in the SVG namespace with the attributes set in the record's order. */
+export function svgElement(tag, attributes = {}) {
+  const element = globalThis.document.createElementNS(svgNamespace, tag);
+  for (const [name, value] of Object.entries(attributes)) element.setAttribute(name, String(value));
+  return element;
+}
