@@ -1,0 +1,148 @@
+#include "media/response.hpp"
+
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "media/byte_range.hpp"
+
+namespace media {
+namespace {
+
+// Closes the file when the answer is built: no file stays open after its answer.
+class File {
+ public:
+  explicit File(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool is_open() const { return fd_ >= 0; }
+
+  std::optional<std::uint64_t> size() const {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || info.st_size < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+  }
+
+  // Reads exactly `length` bytes at `offset`; a file that ends early counts as a failed read, so an
+  // answer never carries fewer bytes than its Content-Length says.
+  bool read_at(std::uint64_t offset, char* out, std::size_t length) const {
+    while (length > 0) {
+      const ssize_t n = ::pread(fd_, out, length, static_cast<off_t>(offset));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      out += n;
+      offset += static_cast<std::uint64_t>(n);
+      length -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  // The bytes [offset, offset + length) as a string, read straight into its storage.
+  std::optional<std::string> read(std::uint64_t offset, std::uint64_t length) const {
+    std::string bytes;
+    bool ok = true;
+    bytes.resize_and_overwrite(static_cast<std::size_t>(length), [&](char* out, std::size_t n) {
+      ok = read_at(offset, out, n);
+      return ok ? n : 0;
+    });
+    if (!ok) return std::nullopt;
+    return bytes;
+  }
+
+ private:
+  int fd_;
+};
+
+Response not_found() { return {404, {}, {}}; }
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The first Range header, when its value is plain enough to read; otherwise the request is
+// answered as if it had none.
+std::optional<std::string_view> range_header(const Headers& headers) {
+  for (const auto& [name, value] : headers) {
+    if (!ascii_iequal(name, "Range")) continue;
+    if (!plain_header_value(value)) return std::nullopt;
+    return value;
+  }
+  return std::nullopt;
+}
+
+bool audio_or_video(std::string_view mime) {
+  return mime.starts_with("audio/") || mime.starts_with("video/");
+}
+
+}  // namespace
+
+Response response(const Request& request, const std::filesystem::path& path, std::string_view mime) {
+  const bool head = request.method == "HEAD";
+  if (!head && request.method != "GET") return {405, {{"Allow", "GET, HEAD"}}, {}};
+
+  const File file(path);
+  if (!file.is_open()) return not_found();
+  const auto size = file.size();
+  if (!size) return not_found();
+
+  // A file labelled as a PDF is shown by the web view's PDF viewer only when it really is one;
+  // anything else is served in a sandbox so that it cannot run script in the page's frame.
+  bool real_pdf = false;
+  if (mime == "application/pdf" && *size >= 5) {
+    const auto magic = file.read(0, 5);
+    if (!magic) return not_found();
+    real_pdf = *magic == "%PDF-";
+  }
+
+  std::optional<ByteSpan> part;  // nothing: the whole file
+  if (const auto range = range_header(request.headers)) {
+    part = byte_range(*range, *size);
+    if (!part) return {416, {{"Content-Range", "bytes */" + std::to_string(*size)}}, {}};
+  } else if (audio_or_video(mime)) {
+    // Media elements read on by range requests; the first answer stays small whatever the size.
+    if (!head && *size > part_limit) part = ByteSpan{0, part_limit - 1};
+  } else if (*size > whole_file_limit && !head) {
+    return {413, {}, {}};
+  }
+
+  const std::uint64_t start = part ? part->start : 0;
+  const std::uint64_t length = part ? part->end - part->start + 1 : *size;
+
+  Response answer{part ? 206 : 200, {}, {}};
+  if (!head && length > 0) {
+    auto body = file.read(start, length);
+    if (!body) return not_found();
+    answer.body = std::move(*body);
+  }
+
+  answer.headers = {
+      {"Content-Type", plain_header_value(mime) ? std::string(mime) : "application/octet-stream"},
+      {"Accept-Ranges", "bytes"},
+      {"Content-Length", std::to_string(length)},
+      {"X-Content-Type-Options", "nosniff"},
+      {"Content-Security-Policy", real_pdf ? "default-src 'none'; style-src 'unsafe-inline'"
+                                           : "sandbox; default-src 'none'; style-src 'unsafe-inline'"},
+      {"Access-Control-Allow-Origin", "*"},
+      {"Cache-Control", "no-store"},
+  };
+  if (part) {
+    answer.headers.emplace_back("Content-Range", "bytes " + std::to_string(part->start) + "-" +
+                                                     std::to_string(part->end) + "/" +
+                                                     std::to_string(*size));
+  }
+  return answer;
+}
+
+}  // namespace media
