@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Builds dist-desktop/, the web bundle that the desktop program embeds: the icon-name list for the
 // native validator, the studio page with its script bundle, and the example's media.
-import { mkdir, writeFile, cp, rm, stat } from 'node:fs/promises';
+import { copyFile, mkdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
@@ -14,25 +14,19 @@ const { icons } = createRequire(join(root, 'web', 'package.json'))('lucide');
 const outFlag = process.argv.indexOf('--out');
 const out = resolve(outFlag > 0 ? process.argv[outFlag + 1] : join(root, 'dist-desktop'));
 
-async function exists(path) {
-  try {
-    await stat(path);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
 await mkdir(out, { recursive: true });
 
 const names = sortedIconNames(buildIconRegistry(icons));
 await writeFile(join(out, 'icon-names.json'), JSON.stringify(names));
 
-const exampleAssets = join(root, 'example', 'assets');
-const builtinAssets = join(out, 'builtin', 'assets');
+// The example's attachment files, under builtin/ plus their paths: exactly the files the example
+// document names (the extra image of the other built-in reference is not one of them).
+const example = JSON.parse(await readFile(join(root, 'example', 'graph.json'), 'utf8'));
 await rm(join(out, 'builtin'), { recursive: true, force: true });
-if (await exists(exampleAssets)) {
-  await cp(exampleAssets, builtinAssets, { recursive: true });
+for (const { path } of example.attachments) {
+  const target = join(out, 'builtin', path);
+  await mkdir(dirname(target), { recursive: true });
+  await copyFile(join(root, 'example', path), target);
 }
 
 await buildPage({ root, out });
