@@ -1,0 +1,199 @@
+// Store::save for a document the size of the built-in example and for a 16 MiB document, beside
+// baselines that write the same record bytes to two files without validation or serialisation:
+// - TwoSyncedFiles: write + fsync of previous.json and current.json;
+// - TwoAtomicFiles: the same through temporary files, renames and folder syncs, as a save does.
+// The library root is a temporary folder under TMPDIR (or /tmp).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include <example/example.hpp>
+
+#include "store/store.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempRoot {
+ public:
+  TempRoot() {
+    std::string pattern = (fs::temp_directory_path() / "vg-store-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+  }
+  TempRoot(const TempRoot&) = delete;
+  TempRoot& operator=(const TempRoot&) = delete;
+  ~TempRoot() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+template <class T>
+T must(std::expected<T, std::string> result) {
+  if (!result) throw std::runtime_error(result.error());
+  return std::move(*result);
+}
+
+// The built-in example under its library id, seeded as at a first start.
+nlohmann::json example_document() {
+  auto document = nlohmann::json::parse(example::graph_json());
+  document["graph"]["id"] = std::string(store::example_graph_id);
+  return document;
+}
+
+// A document of just under 16 MiB: many nodes and links with notes, like a large case file.
+nlohmann::json large_document() {
+  nlohmann::json document = {
+      {"schemaVersion", 1},
+      {"graph", {{"id", "graph-large"}, {"title", "Large graph"}, {"description", ""}}},
+      {"nodeTypes", {{{"id", "person"}, {"label", "Person"}, {"color", "#80c6df"}, {"shape", "circle"}}}},
+      {"edgeTypes", {{{"id", "link"}, {"label", "linked to"}, {"color", "#ed8679"}, {"directed", true}}}},
+      {"nodes", nlohmann::json::array()},
+      {"edges", nlohmann::json::array()},
+      {"attachments", nlohmann::json::array()}};
+  const std::string notes(600, 'n');
+  for (int i = 0; i < 14000; ++i) {
+    document["nodes"].push_back({{"id", "node-" + std::to_string(i)}, {"typeId", "person"},
+                                 {"label", "Person " + std::to_string(i)}, {"notes", notes},
+                                 {"properties", {{"role", "witness"}}}, {"attachmentIds", nlohmann::json::array()}});
+  }
+  for (int i = 0; i + 1 < 14000; i += 2) {
+    document["edges"].push_back({{"id", "edge-" + std::to_string(i)}, {"sourceId", "node-" + std::to_string(i)},
+                                 {"targetId", "node-" + std::to_string(i + 1)}, {"typeId", "link"},
+                                 {"status", "reported"}, {"notes", notes}, {"attachmentIds", nlohmann::json::array()}});
+  }
+  auto size = document.dump().size();
+  const std::size_t target = 16 * 1024 * 1024 - 4096;
+  if (size > target) throw std::runtime_error("large document too large: " + std::to_string(size));
+  document["graph"]["description"] = std::string(target - size, 'd');
+  return document;
+}
+
+struct Library {
+  TempRoot root;
+  std::optional<store::Store> store;
+  store::Opened opened;
+  std::map<std::string, std::string> references;
+};
+
+std::unique_ptr<Library> open_library(const nlohmann::json& document, bool builtin) {
+  auto library = std::make_unique<Library>();
+  library->store.emplace(must(store::Store::open_library(library->root.path)));
+  std::map<std::string, std::string> builtin_references;
+  if (builtin) {
+    for (const auto& attachment : document["attachments"]) {
+      builtin_references[attachment["id"].get<std::string>()] = "builtin:" + attachment["path"].get<std::string>();
+    }
+  }
+  library->opened = must(library->store->save(document, std::nullopt, std::nullopt, builtin_references));
+  for (std::size_t i = 0; i < library->opened.assets.size(); ++i) {
+    library->references[document["attachments"][i]["id"].get<std::string>()] = library->opened.assets[i].token;
+  }
+  return library;
+}
+
+void run_save(benchmark::State& state, const nlohmann::json& document, bool builtin) {
+  auto library = open_library(document, builtin);
+  auto revision = library->opened.revision;
+  for (auto _ : state) {
+    // The command layer hands over the document it parsed; that copy is not the save's work.
+    state.PauseTiming();
+    auto copy = document;
+    state.ResumeTiming();
+    auto saved = library->store->save(std::move(copy), library->opened.session, revision, library->references);
+    if (!saved) {
+      state.SkipWithError(saved.error().c_str());
+      return;
+    }
+    revision = saved->revision;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2 *
+                          static_cast<std::int64_t>(document.dump().size()));
+}
+
+std::string record_bytes(const nlohmann::json& document) {
+  return "{\"revision\":2,\"graph\":" + document.dump() + ",\"files\":{}}";
+}
+
+void write_synced(const fs::path& path, const std::string& bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) throw std::runtime_error("open failed");
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    auto written = ::write(fd, data, left);
+    if (written <= 0) throw std::runtime_error("write failed");
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  if (::fsync(fd) != 0) throw std::runtime_error("fsync failed");
+  ::close(fd);
+}
+
+void sync_folder(const fs::path& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC);
+  ::fsync(fd);
+  ::close(fd);
+}
+
+void run_two_synced(benchmark::State& state, const nlohmann::json& document) {
+  TempRoot root;
+  auto bytes = record_bytes(document);
+  for (auto _ : state) {
+    write_synced(root.path / "previous.json", bytes);
+    write_synced(root.path / "current.json", bytes);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2 * static_cast<std::int64_t>(bytes.size()));
+}
+
+void run_two_atomic(benchmark::State& state, const nlohmann::json& document) {
+  TempRoot root;
+  auto bytes = record_bytes(document);
+  for (auto _ : state) {
+    for (const char* name : {"previous.json", "current.json"}) {
+      write_synced(root.path / ".tmpbench", bytes);
+      fs::rename(root.path / ".tmpbench", root.path / name);
+      sync_folder(root.path);
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2 * static_cast<std::int64_t>(bytes.size()));
+}
+
+const nlohmann::json& example_doc() {
+  static const auto document = example_document();
+  return document;
+}
+const nlohmann::json& large_doc() {
+  static const auto document = large_document();
+  return document;
+}
+
+void BM_SaveExample(benchmark::State& state) { run_save(state, example_doc(), true); }
+void BM_TwoSyncedFilesExample(benchmark::State& state) { run_two_synced(state, example_doc()); }
+void BM_TwoAtomicFilesExample(benchmark::State& state) { run_two_atomic(state, example_doc()); }
+void BM_Save16MiB(benchmark::State& state) { run_save(state, large_doc(), false); }
+void BM_TwoSyncedFiles16MiB(benchmark::State& state) { run_two_synced(state, large_doc()); }
+void BM_TwoAtomicFiles16MiB(benchmark::State& state) { run_two_atomic(state, large_doc()); }
+
+}  // namespace
+
+BENCHMARK(BM_SaveExample)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwoSyncedFilesExample)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwoAtomicFilesExample)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save16MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwoSyncedFiles16MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwoAtomicFiles16MiB)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

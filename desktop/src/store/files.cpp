@@ -1,0 +1,385 @@
+// Library file primitives. Everything here talks to the kernel directly (open, write, fsync, rename)
+// so that each failure carries the errno it came from, and nothing is left half-written.
+#include "store/files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <locale>
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <system_error>
+#include <vector>
+
+#include "store/internal.hpp"
+#include "store/random.hpp"
+
+namespace store {
+namespace fs = std::filesystem;
+
+std::string system_error_text(int error) {
+  return std::system_category().message(error) + " (os error " + std::to_string(error) + ")";
+}
+
+namespace internal {
+
+std::string quoted(const fs::path& path) {
+  std::string out = "\"";
+  for (char c : path.native()) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + '"';
+}
+
+}  // namespace internal
+
+namespace {
+using internal::fail;
+using internal::quoted;
+
+std::unexpected<std::string> fail_errno(int error) { return fail(system_error_text(error)); }
+
+// Closes a descriptor on every path out of a function.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { close(); }
+  int get() const { return fd_; }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+bool write_all(int fd, const char* data, std::size_t size, int& error) {
+  while (size > 0) {
+    ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    if (written == 0) {
+      error = EIO;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// A stream buffer that hands the serialiser's output straight to a file descriptor through a
+// fixed buffer, so a large document is never held a second time as one string unless the caller
+// asks for a copy of the bytes. The first write error is kept and ends all further output.
+class DescriptorBuffer : public std::streambuf {
+ public:
+  DescriptorBuffer(int fd, std::string* copy) : fd_(fd), copy_(copy), buffer_(1 << 16) { reset(); }
+  int error() const { return error_; }
+  bool finish() { return flush(); }
+
+ protected:
+  int_type overflow(int_type ch) override {
+    if (!flush()) return traits_type::eof();
+    if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(ch);
+      pbump(1);
+    }
+    return traits_type::not_eof(ch);
+  }
+  std::streamsize xsputn(const char* data, std::streamsize count) override {
+    if (error_ != 0) return 0;
+    auto room = epptr() - pptr();
+    if (count <= room) {
+      std::copy_n(data, count, pptr());
+      pbump(static_cast<int>(count));
+      return count;
+    }
+    if (!flush()) return 0;
+    if (count >= static_cast<std::streamsize>(buffer_.size())) {
+      if (copy_) copy_->append(data, static_cast<std::size_t>(count));
+      return write_all(fd_, data, static_cast<std::size_t>(count), error_) ? count : 0;
+    }
+    std::copy_n(data, count, pptr());
+    pbump(static_cast<int>(count));
+    return count;
+  }
+  int sync() override { return flush() ? 0 : -1; }
+
+ private:
+  void reset() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+  bool flush() {
+    if (error_ != 0) return false;
+    auto pending = static_cast<std::size_t>(pptr() - pbase());
+    if (copy_) copy_->append(pbase(), pending);
+    if (pending > 0 && !write_all(fd_, pbase(), pending, error_)) return false;
+    reset();
+    return true;
+  }
+
+  int fd_;
+  std::string* copy_;
+  int error_ = 0;
+  std::vector<char> buffer_;
+};
+
+// The parent folder of a target file, or nothing for a path that names no file ("", "/", "a/..").
+std::optional<fs::path> parent_of(const fs::path& target) {
+  if (target.empty() || !target.has_filename()) return std::nullopt;
+  auto name = target.filename();
+  if (name == "." || name == "..") return std::nullopt;
+  auto parent = target.parent_path();
+  return parent.empty() ? fs::path(".") : parent;
+}
+
+template <class Write>
+Result<void> write_atomically(const fs::path& target, Write&& write, std::string* copy = nullptr) {
+  auto parent = parent_of(target);
+  if (!parent) return fail("Missing parent directory.");
+
+  fs::path temporary;
+  int fd = -1;
+  for (int attempt = 0;; ++attempt) {
+    temporary = *parent / (".tmp" + random_alnum(6));
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) break;
+    int error = errno;
+    if (error == EEXIST && attempt < 100) continue;
+    return fail(system_error_text(error) + " at path " + quoted(temporary));
+  }
+  Descriptor file(fd);
+  auto abandon = [&](std::string message) {
+    file.close();
+    ::unlink(temporary.c_str());
+    return fail(std::move(message));
+  };
+
+  {
+    DescriptorBuffer buffer(fd, copy);
+    std::ostream out(&buffer);
+    // Numbers are JSON, whatever locale the program may have made global.
+    out.imbue(std::locale::classic());
+    try {
+      write(out);
+    } catch (const std::exception& error) {
+      // The serialiser refuses text that is not UTF-8; out of memory lands here as well.
+      return abandon(error.what());
+    }
+    if (!buffer.finish()) return abandon(system_error_text(buffer.error()));
+    if (out.bad()) return abandon(system_error_text(buffer.error() != 0 ? buffer.error() : EIO));
+  }
+  if (::fsync(fd) != 0) return abandon(system_error_text(errno));
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    return abandon("failed to persist temporary file: " + system_error_text(errno));
+  }
+  file.close();
+  return sync_directory(*parent);
+}
+
+// Counts nesting outside strings: a value nested deeper than this is refused before parsing, as
+// copying, comparing and writing such a value would recurse past the stack.
+constexpr int max_depth = 128;
+
+std::optional<std::string> depth_error(std::string_view text) {
+  int depth = 0;
+  bool in_string = false, escaped = false;
+  std::size_t line = 1, column = 0;
+  for (char c : text) {
+    if (c == '\n') {
+      ++line;
+      column = 0;
+    } else {
+      ++column;
+    }
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > max_depth) {
+        return "recursion limit exceeded at line " + std::to_string(line) + " column " +
+               std::to_string(column);
+      }
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
+// nlohmann's messages begin with a tag such as "[json.exception.parse_error.101] "; the rest
+// names the line and column.
+std::string reader_message(const std::exception& error) {
+  std::string_view text = error.what();
+  if (text.starts_with("[json.exception.")) {
+    auto end = text.find("] ");
+    if (end != std::string_view::npos) text.remove_prefix(end + 2);
+  }
+  return std::string(text);
+}
+
+}  // namespace
+
+Result<void> atomic_json(const fs::path& target, const nlohmann::json& value) {
+  return write_atomically(target, [&](std::ostream& out) { out << value; });
+}
+
+Result<void> atomic_json(const fs::path& target, const Record& record) {
+  std::string ignored;
+  return internal::atomic_json(target, record, ignored, false);
+}
+
+Result<void> internal::atomic_json(const fs::path& target, const Record& record, std::string& written,
+                                   bool keep) {
+  written.clear();
+  return write_atomically(
+      target,
+      [&](std::ostream& out) {
+        nlohmann::json files(nlohmann::json::value_t::object);
+        for (const auto& [id, stored] : record.files) files[id] = stored;
+        out << "{\"revision\":" << record.revision << ",\"graph\":" << record.graph
+            << ",\"files\":" << files << '}';
+      },
+      keep ? &written : nullptr);
+}
+
+Result<void> internal::atomic_bytes(const fs::path& target, std::string_view bytes) {
+  return write_atomically(target, [&](std::ostream& out) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  });
+}
+
+Result<void> sync_directory(const fs::path& folder) {
+  Descriptor dir(::open(folder.c_str(), O_RDONLY | O_CLOEXEC));
+  if (dir.get() < 0) return fail_errno(errno);
+  if (::fsync(dir.get()) != 0) return fail_errno(errno);
+  return {};
+}
+
+Result<nlohmann::json> read_json_limited(const fs::path& file, std::uint64_t limit) {
+  Descriptor in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return fail_errno(errno);
+
+  // Never more than limit + 1 bytes: enough to tell an oversized file without reading it whole.
+  const std::uint64_t wanted = limit + 1;
+  std::string bytes;
+  struct stat info {};
+  if (::fstat(in.get(), &info) == 0 && S_ISREG(info.st_mode)) {
+    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(info.st_size, limit) + 1));
+  }
+  char chunk[1 << 16];
+  while (bytes.size() < wanted) {
+    auto want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, wanted - bytes.size()));
+    ssize_t got = ::read(in.get(), chunk, want);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail_errno(errno);
+    }
+    if (got == 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+  in.close();
+  if (bytes.size() > limit) return fail("JSON exceeds the metadata size limit.");
+
+  return parse_json(bytes);
+}
+
+Result<nlohmann::json> parse_json(std::string_view text) {
+  if (auto deep = depth_error(text)) return fail(*deep);
+  try {
+    return nlohmann::json::parse(text);
+  } catch (const std::exception& error) {
+    return fail(reader_message(error));
+  }
+}
+
+Result<fs::path> contained_file(const fs::path& folder, std::string_view relative) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
+  if (!real) return fail_errno(errno);
+  const fs::path base(real.get());
+
+  fs::path path = base;
+  std::size_t start = 0;
+  while (true) {
+    auto slash = relative.find('/', start);
+    auto segment = relative.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    if (segment.empty() || segment == "." || segment == "..") return fail("Unsafe managed path.");
+    // A NUL would cut the path short at the system interface, so it is as unsafe as a separator.
+    if (segment.find_first_of(std::string_view(":\\\0", 3)) != std::string_view::npos) {
+      return fail("Unsafe managed path.");
+    }
+    path /= segment;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return fail_errno(errno);
+    if (S_ISLNK(info.st_mode)) return fail("Symbolic links are not accepted in projects.");
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+  if (!resolved) return fail_errno(errno);
+  fs::path canonical(resolved.get());
+
+  auto [in_base, in_canonical] =
+      std::mismatch(base.begin(), base.end(), canonical.begin(), canonical.end());
+  struct stat info {};
+  bool regular = ::stat(canonical.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  if (in_base != base.end() || !regular) {
+    return fail("File escapes its project or is not a regular file.");
+  }
+  return canonical;
+}
+
+Result<std::uint64_t> copy_file(const fs::path& source, const fs::path& target) {
+  bool created = false;
+  return internal::copy_file(source, target, created);
+}
+
+Result<std::uint64_t> internal::copy_file(const fs::path& source, const fs::path& target, bool& created) {
+  created = false;
+  Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return fail_errno(errno);
+  struct stat info {};
+  if (::fstat(in.get(), &info) != 0) return fail_errno(errno);
+  const auto expected = static_cast<std::uint64_t>(info.st_size);
+
+  Descriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (out.get() < 0) return fail_errno(errno);
+  created = true;
+
+  std::vector<char> buffer(1 << 20);
+  std::uint64_t copied = 0;
+  while (true) {
+    ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail_errno(errno);
+    }
+    if (got == 0) break;
+    int error = 0;
+    if (!write_all(out.get(), buffer.data(), static_cast<std::size_t>(got), error)) {
+      return fail_errno(error);
+    }
+    copied += static_cast<std::uint64_t>(got);
+  }
+  if (copied != expected) return fail("Source changed while being copied. Import again.");
+  if (::fsync(out.get()) != 0) return fail_errno(errno);
+  return copied;
+}
+
+}  // namespace store
