@@ -1,0 +1,120 @@
+// Attachment, export and import command entries.
+#include <vector>
+
+#include "app/arguments.hpp"
+#include "app/library_commands.hpp"
+#include "app/local_path.hpp"
+#include "app/work.hpp"
+
+namespace app::commands {
+namespace {
+
+constexpr std::uint64_t transcript_limit = 16ull * 1024 * 1024;
+
+// Claims the export slot, runs the export job, and empties the slot whatever happened; the reply
+// is sent only after the slot is empty, so the page may start the next export at once.
+template <class Job>
+CommandResult run_export(const Context& context, const std::string& job_id, Job job) {
+  auto cancel = context.state.exports->claim(job_id);
+  if (!cancel) return std::unexpected(cancel.error());
+  CommandResult result = run_blocking(context.pool, [&job, flag = *cancel]() { return job(flag); });
+  auto released = context.state.exports->release();
+  if (!released) return std::unexpected(released.error());
+  return result;
+}
+
+CommandResult not_available(const char* what) {
+  return std::unexpected(std::string(what) + " is not available in this version yet.");
+}
+
+}  // namespace
+
+CommandResult pick_attachments(const Context& context, const nlohmann::json& args) {
+  const Arguments arguments("pick_attachments", args);
+  auto session = arguments.string("session");
+  if (!session) return std::unexpected(session.error());
+  auto chosen = run_blocking(context.pool, [&context]() -> std::expected<std::optional<std::vector<std::string>>, std::string> {
+    return context.dialogs.pick_files("Attach files to this graph");
+  });
+  if (!chosen) return std::unexpected(chosen.error());
+  if (!*chosen) return nlohmann::ordered_json::array();
+  std::vector<std::filesystem::path> paths;
+  for (const auto& entry : **chosen) {
+    auto path = local_path(entry);
+    if (!path) return std::unexpected(path.error());
+    paths.push_back(std::move(*path));
+  }
+  auto assets = work(context.state, context.pool,
+                     [&](store::Store& library) { return library.ingest(*session, paths); });
+  if (!assets) return std::unexpected(assets.error());
+  auto reply = nlohmann::ordered_json::array();
+  for (const auto& asset : *assets) reply.push_back(asset.to_json());
+  return reply;
+}
+
+CommandResult read_transcript(const Context& context, const nlohmann::json& args) {
+  const Arguments arguments("read_transcript", args);
+  auto session = arguments.string("session");
+  if (!session) return std::unexpected(session.error());
+  auto token = arguments.string("token");
+  if (!token) return std::unexpected(token.error());
+  // The store lock is held from the lookup to the end of the read, so the file cannot change hands.
+  auto text = work(context.state, context.pool, [&](store::Store& library) -> store::Result<std::string> {
+    auto file = library.asset(*session, *token);
+    if (!file) return std::unexpected(file.error());
+    if (file->file.size > transcript_limit || file->file.mime != "application/json") {
+      return std::unexpected(std::string("Select a JSON transcript smaller than 16 MiB."));
+    }
+    auto value = store::read_json_limited(file->path, transcript_limit);
+    if (!value) return std::unexpected(value.error());
+    return value->dump();
+  });
+  if (!text) return std::unexpected(text.error());
+  return nlohmann::ordered_json(*text);
+}
+
+CommandResult export_editable(const Context& context, const nlohmann::json& args) {
+  const Arguments arguments("export_editable", args);
+  auto session = arguments.string("session");
+  if (!session) return std::unexpected(session.error());
+  auto revision = arguments.unsigned64("revision");
+  if (!revision) return std::unexpected(revision.error());
+  auto job = arguments.string("job");
+  if (!job) return std::unexpected(job.error());
+  return run_export(context, *job, [](const CancelFlag&) -> CommandResult { return not_available("The editable backup"); });
+}
+
+CommandResult export_presentation(const Context& context, const nlohmann::json& args) {
+  const Arguments arguments("export_presentation", args);
+  auto session = arguments.string("session");
+  if (!session) return std::unexpected(session.error());
+  auto revision = arguments.unsigned64("revision");
+  if (!revision) return std::unexpected(revision.error());
+  auto name = arguments.string("name");
+  if (!name) return std::unexpected(name.error());
+  auto job = arguments.string("job");
+  if (!job) return std::unexpected(job.error());
+  return run_export(context, *job, [](const CancelFlag&) -> CommandResult { return not_available("The presentation export"); });
+}
+
+CommandResult import_project(const Context& context, const nlohmann::json&) {
+  auto chosen = run_blocking(context.pool, [&context]() -> std::expected<std::optional<std::string>, std::string> {
+    return context.dialogs.pick_folder("Import graph \u2014 select a graph folder or its parent");
+  });
+  if (!chosen) return std::unexpected(chosen.error());
+  if (!*chosen) return nlohmann::ordered_json(nullptr);
+  auto folder = local_path(**chosen);
+  if (!folder) return std::unexpected(folder.error());
+  return not_available("Importing a graph folder");
+}
+
+CommandResult cancel_export(const NativeState& state, const nlohmann::json& args) {
+  const Arguments arguments("cancel_export", args);
+  auto job = arguments.string("job");
+  if (!job) return std::unexpected(job.error());
+  auto cancelled = state.exports->cancel(*job);
+  if (!cancelled) return std::unexpected(cancelled.error());
+  return nlohmann::ordered_json(nullptr);
+}
+
+}  // namespace app::commands
