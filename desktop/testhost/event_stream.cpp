@@ -1,0 +1,56 @@
+#include "event_stream.hpp"
+
+#include <algorithm>
+
+#include <libsoup/soup.h>
+
+#include "main_loop.hpp"
+
+namespace testhost {
+
+void EventStream::emit(std::string_view event, const nlohmann::json& payload) {
+  // Event names come from the native side or a test; a line break would split the event record.
+  std::string name(event);
+  std::ranges::replace(name, '\n', ' ');
+  std::ranges::replace(name, '\r', ' ');
+  // Compact JSON never holds a raw line break, so the payload fits on one data line.
+  std::string chunk = "event: " + name + "\ndata: " +
+                      payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n\n";
+  post_to_main([this, chunk = std::move(chunk)] { broadcast(chunk); });
+}
+
+void EventStream::attach(SoupServerMessage* message) {
+  soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+  soup_message_headers_set_content_type(headers, "text/event-stream", nullptr);
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  SoupMessageBody* body = soup_server_message_get_response_body(message);
+  soup_message_body_set_accumulate(body, FALSE);
+  // A first comment gets the headers out at once, so the page's EventSource opens now.
+  static constexpr std::string_view hello = ": events\n\n";
+  soup_message_body_append(body, SOUP_MEMORY_STATIC, hello.data(), hello.size());
+  g_object_ref(message);
+  g_signal_connect(message, "finished", G_CALLBACK(&EventStream::on_finished), this);
+  clients_.push_back(message);
+}
+
+void EventStream::broadcast(const std::string& chunk) {
+  // Writing can finish a message whose client has gone, which removes it from the list.
+  for (SoupServerMessage* message : std::vector(clients_)) {
+    soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY, chunk.data(),
+                             chunk.size());
+    soup_server_message_unpause(message);
+  }
+}
+
+void EventStream::on_finished(SoupServerMessage* message, void* data) {
+  auto& clients = static_cast<EventStream*>(data)->clients_;
+  const auto found = std::ranges::find(clients, message);
+  if (found == clients.end()) return;
+  clients.erase(found);
+  g_signal_handlers_disconnect_by_data(message, data);
+  g_object_unref(message);
+}
+
+}  // namespace testhost

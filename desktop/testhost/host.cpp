@@ -1,0 +1,234 @@
+#include "host.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <strings.h>
+
+#include <libsoup/soup.h>
+
+#include "app/attachments.hpp"
+#include "app/config.hpp"
+#include "main_loop.hpp"
+#include "media/response.hpp"
+#include "static_files.hpp"
+#include "store/files.hpp"
+#include "store/mime.hpp"
+
+namespace testhost {
+std::string_view page_shell_js();  // generated from page_shell.js
+
+namespace {
+
+using nlohmann::json;
+
+struct Answer {
+  int status = 200;
+  media::Headers headers;
+  std::string body;
+};
+
+std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+Answer json_answer(int status, const std::string& body) {
+  return {status, {{"Content-Type", "application/json"}}, body};
+}
+
+Answer message_answer(int status, const std::string& message) { return json_answer(status, dump(json(message))); }
+
+void write(SoupServerMessage* message, const Answer& answer) {
+  soup_server_message_set_status(message, static_cast<guint>(answer.status), nullptr);
+  SoupMessageHeaders* out = soup_server_message_get_response_headers(message);
+  for (const auto& [name, value] : answer.headers) {
+    // Through libsoup's own setter, so that a HEAD answer keeps the length of the body it omits.
+    if (strcasecmp(name.c_str(), "Content-Length") == 0)
+      soup_message_headers_set_content_length(out, std::strtoll(value.c_str(), nullptr, 10));
+    else
+      soup_message_headers_append(out, name.c_str(), value.c_str());
+  }
+  soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY, answer.body.data(),
+                           answer.body.size());
+}
+
+// A request answered later, from any thread, exactly once. The message stays paused until then;
+// a client that has gone meanwhile gets nothing.
+struct Pending {
+  SoupServerMessage* message;
+  bool finished = false;
+};
+
+std::function<void(Answer)> answer_later(SoupServerMessage* message) {
+  auto* pending = new Pending{message};
+  g_object_ref(message);
+  g_signal_connect(message, "finished",
+                   G_CALLBACK(+[](SoupServerMessage*, gpointer data) { static_cast<Pending*>(data)->finished = true; }),
+                   pending);
+  soup_server_message_pause(message);
+  return [pending](Answer answer) {
+    post_to_main([pending, answer = std::move(answer)] {
+      if (!pending->finished) {
+        write(pending->message, answer);
+        soup_server_message_unpause(pending->message);
+      }
+      g_signal_handlers_disconnect_by_data(pending->message, pending);
+      g_object_unref(pending->message);
+      delete pending;
+    });
+  };
+}
+
+media::Headers request_headers(SoupServerMessage* message) {
+  media::Headers list;
+  SoupMessageHeadersIter iter;
+  soup_message_headers_iter_init(&iter, soup_server_message_get_request_headers(message));
+  const char* name = nullptr;
+  const char* value = nullptr;
+  while (soup_message_headers_iter_next(&iter, &name, &value)) list.emplace_back(name, value);
+  return list;
+}
+
+// The request body as JSON, read as the desktop channel reads the page's messages; an empty body is
+// an empty object, a body that is not JSON (or nests too deeply) is discarded.
+json body_json(SoupServerMessage* message) {
+  SoupMessageBody* body = soup_server_message_get_request_body(message);
+  if (body == nullptr || body->length == 0) return json::object();
+  auto parsed = store::parse_json(std::string_view(body->data, static_cast<std::size_t>(body->length)));
+  return parsed ? std::move(*parsed) : json(json::value_t::discarded);
+}
+
+std::string unescaped(const std::string& text) {
+  char* decoded = g_uri_unescape_string(text.c_str(), nullptr);
+  std::string result = decoded != nullptr ? decoded : "";
+  g_free(decoded);
+  return result;
+}
+
+bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+Host::Host(std::shared_ptr<app::NativeState> state, std::filesystem::path assets)
+    : pool_(std::make_shared<app::BlockingPool>()),
+      dialogs_(std::make_shared<ScriptedDialogs>()),
+      events_(std::make_shared<EventStream>()),
+      state_(state),
+      commands_(std::move(state), dialogs_, events_, pool_),
+      assets_(std::move(assets)) {}
+
+Host::~Host() {
+  if (server_ != nullptr) {
+    soup_server_disconnect(server_);
+    g_object_unref(server_);
+  }
+}
+
+std::expected<std::string, std::string> Host::listen(int port) {
+  server_ = soup_server_new(nullptr, nullptr);
+  GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+  GSocketAddress* address = g_inet_socket_address_new(loopback, static_cast<guint16>(port));
+  GError* error = nullptr;
+  const bool listening = soup_server_listen(server_, address, static_cast<SoupServerListenOptions>(0), &error);
+  g_object_unref(address);
+  g_object_unref(loopback);
+  if (!listening) {
+    std::string text = std::string("cannot listen on 127.0.0.1:") + std::to_string(port) + ": " + error->message;
+    g_error_free(error);
+    return std::unexpected(text);
+  }
+  GSList* uris = soup_server_get_uris(server_);
+  const int bound = uris != nullptr ? g_uri_get_port(static_cast<GUri*>(uris->data)) : port;
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  origin_ = "http://127.0.0.1:" + std::to_string(bound);
+  soup_server_add_handler(server_, nullptr, &Host::on_request, this, nullptr);
+  return origin_;
+}
+
+void Host::on_request(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, void* data) {
+  static_cast<Host*>(data)->route(message, soup_server_message_get_method(message), path != nullptr ? path : "/");
+}
+
+void Host::route(SoupServerMessage* message, const std::string& method, const std::string& path) {
+  const bool get = method == "GET";
+  const bool post = method == "POST";
+  if (starts_with(path, "/graph-asset/")) return graph_asset(message, method, path.substr(std::string_view("/graph-asset").size()));
+  if (starts_with(path, "/invoke/")) {
+    if (!post) return write(message, message_answer(405, "Commands are invoked with POST."));
+    return invoke(message, unescaped(path.substr(std::string_view("/invoke/").size())));
+  }
+  if (path == "/events" && get) return events_->attach(message);
+  if (path == "/test/dialog" && post) {
+    auto queued = dialogs_->queue(body_json(message));
+    return write(message, queued ? Answer{204, {}, {}} : message_answer(400, queued.error()));
+  }
+  if (path == "/test/dialogs" && get) return write(message, json_answer(200, dump(dialogs_->shown())));
+  if (path == "/test/emit" && post) {
+    const json request = body_json(message);
+    if (!request.is_object() || !request.contains("event") || !request["event"].is_string())
+      return write(message, message_answer(400, R"(Emit takes {"event": name, "payload": value}.)"));
+    events_->emit(request["event"].get<std::string>(), request.value("payload", json()));
+    return write(message, Answer{204, {}, {}});
+  }
+  if (path == "/test/destroy-window" && post) {
+    ++destroy_calls_;
+    return write(message, Answer{204, {}, {}});
+  }
+  if (path == "/test/window" && get) return write(message, json_answer(200, dump({{"destroyed", destroy_calls_}})));
+  if (path == shell_script_path && get) {
+    const std::string_view script = page_shell_js();
+    return write(message, Answer{200, {{"Content-Type", "text/javascript"}, {"Cache-Control", "no-store"}}, std::string(script)});
+  }
+  if (get || method == "HEAD") return page_file(message, method, path);
+  write(message, Answer{405, {{"Allow", "GET, HEAD"}}, {}});
+}
+
+void Host::invoke(SoupServerMessage* message, const std::string& name) {
+  // The same refusals as the desktop channel: the capability first, then the arguments' shape.
+  if (!app::config::editor_allows_command(name))
+    return write(message, message_answer(422, "Command " + name + " is not allowed by the capability editor."));
+  json args = body_json(message);
+  if (args.is_discarded()) return write(message, message_answer(400, "The request body is not JSON."));
+  if (args.is_null()) args = json::object();
+  if (!args.is_object()) return write(message, message_answer(422, "The arguments of command " + name + " must be a JSON object."));
+  auto reply = answer_later(message);
+  const bool handled = commands_.dispatch(name, args, [reply](app::CommandResult result) {
+    reply(result ? json_answer(200, result->dump(-1, ' ', false, json::error_handler_t::replace))
+                 : message_answer(422, result.error()));
+  });
+  if (!handled) reply(message_answer(422, "Command " + name + " not found."));
+}
+
+void Host::graph_asset(SoupServerMessage* message, const std::string& method, const std::string& rest) {
+  auto reply = answer_later(message);
+  media::Request request{method, request_headers(message)};
+  pool_->submit([state = state_, rest, request = std::move(request), reply] {
+    media::Response response = app::attachment_response(*state, rest, request);
+    reply(Answer{response.status, std::move(response.headers), std::move(response.body)});
+  });
+}
+
+void Host::page_file(SoupServerMessage* message, const std::string& method, const std::string& path) {
+  auto reply = answer_later(message);
+  media::Request request{method, request_headers(message)};
+  pool_->submit([assets = assets_, origin = origin_, path, request = std::move(request), reply] {
+    const auto file = asset_file(assets, path);
+    if (!file) return reply(Answer{404, {}, {}});
+    if (!is_html(*file)) {
+      // Whole files and byte ranges by the attachment rules, so page media can seek as well.
+      media::Response response = media::response(request, *file, store::mime_for_path(*file));
+      return reply(Answer{response.status, std::move(response.headers), std::move(response.body)});
+    }
+    std::ifstream in(*file, std::ios::binary);
+    std::string html{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.good() && !in.eof()) return reply(Answer{404, {}, {}});
+    html = with_shell_script(std::move(html));
+    Answer answer{200,
+                  {{"Content-Type", "text/html; charset=utf-8"},
+                   {"Content-Security-Policy", app::config::content_security_policy(origin)},
+                   {"Cache-Control", "no-store"},
+                   {"Content-Length", std::to_string(html.size())}},
+                  {}};
+    if (request.method != "HEAD") answer.body = std::move(html);
+    reply(std::move(answer));
+  });
+}
+
+}  // namespace testhost

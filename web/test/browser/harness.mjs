@@ -1,0 +1,132 @@
+// Shared equipment of the browser tests: starting the test host (build/graph-testhost) on a free
+// port with a temporary library root and HOME, and launching Debian's Chromium headless through
+// playwright-core. The paths come from the environment that the browser_tests CTest entry sets:
+//   VG_TESTHOST      the graph-testhost program
+//   VG_DIST_DESKTOP  the built studio page folder (dist-desktop/)
+//   VG_EXAMPLE       the example graph folder (graph.json + assets/)
+// Without them the tests skip, so a plain `node --test` in web/ stays a logic-only run.
+import { spawn } from 'node:child_process';
+import { mkdtemp, mkdir, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+
+export const paths = {
+  testhost: process.env.VG_TESTHOST,
+  distDesktop: process.env.VG_DIST_DESKTOP,
+  example: process.env.VG_EXAMPLE,
+};
+
+export const skip =
+  paths.testhost && paths.distDesktop && paths.example
+    ? false
+    : 'needs VG_TESTHOST, VG_DIST_DESKTOP and VG_EXAMPLE (run through ctest -R browser_tests)';
+
+const startTimeout = 15_000;
+const stopTimeout = 5_000;
+
+export function temporaryFolder(name) {
+  return mkdtemp(join(tmpdir(), `vg-browser-${name}-`));
+}
+
+/**
+ * Starts graph-testhost serving `assets`, with a fresh library root and HOME. Answers
+ * { origin, root, home, url(path), request(method, path, body), stop() }; stop() ends the host
+ * (SIGTERM, then SIGKILL) and removes both temporary folders.
+ */
+export async function startHost({ assets }) {
+  const root = await temporaryFolder('root');
+  const home = await temporaryFolder('home');
+  await mkdir(join(home, '.local', 'share'), { recursive: true });
+  const child = spawn(paths.testhost, ['--root', root, '--assets', assets, '--port', '0'], {
+    env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, '.local', 'share'), XDG_CONFIG_HOME: join(home, '.config') },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let errors = '';
+  child.stderr.on('data', (chunk) => {
+    errors += chunk;
+  });
+  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+
+  let origin;
+  try {
+    origin = await new Promise((resolve, reject) => {
+      let output = '';
+      const timer = setTimeout(() => reject(new Error(`graph-testhost did not start in time. ${errors}`)), startTimeout);
+      child.stdout.on('data', (chunk) => {
+        output += chunk;
+        const line = output.split('\n');
+        if (line.length < 2) return;
+        clearTimeout(timer);
+        const match = /^listening on (http:\/\/127\.0\.0\.1:\d+)$/.exec(line[0]);
+        if (match) resolve(match[1]);
+        else reject(new Error(`graph-testhost wrote an unexpected first line: ${line[0]}`));
+      });
+      exited.then(({ code, signal }) => {
+        clearTimeout(timer);
+        reject(new Error(`graph-testhost ended (${code ?? signal}) before listening: ${errors}`));
+      });
+    });
+  } catch (error) {
+    child.kill('SIGKILL');
+    await rm(root, { recursive: true, force: true });
+    await rm(home, { recursive: true, force: true });
+    throw error;
+  }
+
+  async function request(method, path, body) {
+    const response = await fetch(origin + path, {
+      method,
+      headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(30_000),
+    });
+    const text = await response.text();
+    let value = text;
+    try {
+      value = text === '' ? null : JSON.parse(text);
+    } catch {
+      // not JSON: the text itself
+    }
+    return { status: response.status, headers: response.headers, value };
+  }
+
+  async function stop() {
+    if (child.exitCode === null && child.signalCode === null) {
+      child.kill('SIGTERM');
+      const timer = setTimeout(() => child.kill('SIGKILL'), stopTimeout);
+      await exited;
+      clearTimeout(timer);
+    }
+    await rm(root, { recursive: true, force: true });
+    await rm(home, { recursive: true, force: true });
+  }
+
+  return { origin, root, home, url: (path) => origin + path, request, stop, stderr: () => errors };
+}
+
+/** Headless Chromium with a fresh temporary profile; close() it at the end. */
+export function launchBrowser({ home } = {}) {
+  return chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    timeout: 30_000,
+    env: home ? { ...process.env, HOME: home } : process.env,
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+      '--autoplay-policy=no-user-gesture-required',
+    ],
+  });
+}
+
+/** A page whose waits end after `timeout` ms instead of hanging the run. */
+export async function newPage(browser, timeout = 20_000) {
+  const page = await browser.newPage();
+  page.setDefaultTimeout(timeout);
+  return page;
+}
