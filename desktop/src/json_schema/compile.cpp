@@ -33,15 +33,7 @@ constexpr std::array<std::string_view, 19> kUnsupported{
 
 std::string pointer_token(std::string_view token) {
   std::string out;
-  for (char c : token) {
-    if (c == '~') {
-      out += "~0";
-    } else if (c == '/') {
-      out += "~1";
-    } else {
-      out += c;
-    }
-  }
+  detail::append_pointer_token(out, token);
   return out;
 }
 

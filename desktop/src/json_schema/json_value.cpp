@@ -168,4 +168,16 @@ bool valid_utf8(std::string_view text) {
   return true;
 }
 
+void append_pointer_token(std::string& out, std::string_view token) {
+  for (char c : token) {
+    if (c == '~') {
+      out += "~0";
+    } else if (c == '/') {
+      out += "~1";
+    } else {
+      out += c;
+    }
+  }
+}
+
 }  // namespace json_schema::detail

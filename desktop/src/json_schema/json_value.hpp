@@ -2,6 +2,7 @@
 // Value semantics of JSON Schema on nlohmann values: numbers are compared by their mathematical
 // value whatever their storage (1 == 1.0, int64 vs uint64 vs double), also inside arrays and objects.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -25,5 +26,8 @@ std::size_t code_points(std::string_view utf8);
 
 // Well-formed UTF-8 (no overlong forms, surrogates or code points above U+10FFFF); quick on ASCII.
 bool valid_utf8(std::string_view text);
+
+// Appends a name as one JSON Pointer token ("~" as "~0", "/" as "~1").
+void append_pointer_token(std::string& out, std::string_view token);
 
 }  // namespace json_schema::detail

@@ -51,15 +51,7 @@ std::string pointer_text(const Frame* at) {
       out += std::to_string((*step)->index);
       continue;
     }
-    for (char c : *(*step)->key) {
-      if (c == '~') {
-        out += "~0";
-      } else if (c == '/') {
-        out += "~1";
-      } else {
-        out += c;
-      }
-    }
+    detail::append_pointer_token(out, *(*step)->key);
   }
   return out;
 }
