@@ -12,6 +12,7 @@ packages=(
   shared-mime-info gstreamer1.0-libav
   nodejs npm
   xvfb xauth x11-utils xdotool imagemagick chromium
+  gstreamer1.0-plugins-good
 )
 
 missing=()

@@ -1,0 +1,42 @@
+#pragma once
+// A loopback HTTP listener (libsoup's SoupServer on the main loop) bound to 127.0.0.1 on a port the
+// system picks at start-up. WebKitGTK's media player reads only http(s), so answers that a custom
+// scheme gives the page are also served here. A request whose Host header is not exactly
+// "127.0.0.1:PORT" is refused with 403, so a page on another name that resolves to this machine
+// (DNS rebinding) cannot read them. Each request is paused and handed to the handler; the answer
+// is written on the main thread whenever the handler gives it.
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "http.hpp"
+
+typedef struct _SoupServer SoupServer;
+typedef struct _SoupServerMessage SoupServerMessage;
+typedef struct _GHashTable GHashTable;
+
+namespace shell {
+
+class LoopbackListener {
+ public:
+  static std::expected<std::unique_ptr<LoopbackListener>, std::string> start(SchemeHandler handler);
+  ~LoopbackListener();
+  LoopbackListener(const LoopbackListener&) = delete;
+  LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+  // "http://127.0.0.1:PORT"
+  const std::string& origin() const { return origin_; }
+  // "127.0.0.1:PORT": the only Host header answered.
+  const std::string& host() const { return host_; }
+
+ private:
+  LoopbackListener(SoupServer* server, SchemeHandler handler);
+  static void on_request(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, void* self);
+
+  SoupServer* server_;
+  SchemeHandler handler_;
+  std::string host_;
+  std::string origin_;
+};
+
+}  // namespace shell

@@ -1,0 +1,142 @@
+#include "program.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include <glib.h>
+
+#include "app/attachments.hpp"
+#include "app/blocking_pool.hpp"
+#include "app/commands.hpp"
+#include "app/config.hpp"
+#include "example/example.hpp"
+#include "navigation/guard.hpp"
+#include "web_assets.hpp"
+#include "window_fit.hpp"
+
+namespace {
+
+constexpr std::string_view close_requested_event = "native-close-requested";
+
+// What the handlers share: made before the shell, filled in by the setup step.
+struct Program {
+  std::shared_ptr<app::BlockingPool> pool = std::make_shared<app::BlockingPool>();
+  std::shared_ptr<app::NativeState> state;
+  std::unique_ptr<app::CommandLayer> commands;
+};
+
+shell::WindowConfig main_window() {
+  const auto& entry = app::config::main_window;
+  return {std::string(entry.label), std::string(entry.page), std::string(entry.title), entry.width, entry.height,
+          entry.min_width, entry.min_height};
+}
+
+}  // namespace
+
+shell::Config program::configuration() {
+  shell::Config config;
+  config.product_name = app::config::product_name;
+  config.identifier = app::config::identifier;
+  config.windows = {main_window()};
+  config.assets_resource = std::string(embedded::web_assets_resource);
+  config.content_security_policy = [](std::string_view origin) { return app::config::content_security_policy(origin); };
+  config.capability = {"editor", {std::string(app::config::main_window.label)}, app::config::editor_allows_command,
+                       app::config::editor_allows_service};
+  return config;
+}
+
+namespace {
+
+// Attachment requests, from the graph-asset scheme and from the loopback listener alike: each one
+// becomes a job of its own on the blocking pool; the main thread only hands it over.
+shell::SchemeHandler attachment_handler(Program& program) {
+  return [&program](shell::HttpRequest request, shell::Responder respond) {
+    auto state = program.state;
+    if (!state) return respond({404, {}, {}});
+    program.pool->submit([state, request = std::move(request), respond = std::move(respond)] {
+      media::Response answer{404, {}, {}};
+      try {
+        answer = app::attachment_response(*state, request.path, media::Request{request.method, request.headers});
+      } catch (...) {
+        // A failure while answering is a missing file to the page, like every other failure.
+      }
+      respond({answer.status, std::move(answer.headers), std::move(answer.body)});
+    });
+  };
+}
+
+// The close button, the menu's Close Window and its shortcut: held back and left to the page.
+shell::Verdict on_window_event(shell::Shell& shell, std::string_view, shell::WindowEvent event) {
+  if (event != shell::WindowEvent::CloseRequested) return shell::Verdict::Proceed;
+  shell.emit(close_requested_event, nullptr);
+  return shell::Verdict::HoldBack;
+}
+
+// Quit (menu or shortcut) while `main` exists goes the same way; once the page has destroyed the
+// window, the exit goes through and the program ends with status 0.
+shell::Verdict on_run_event(shell::Shell& shell, shell::RunEvent event) {
+  if (event != shell::RunEvent::ExitRequested) return shell::Verdict::Proceed;
+  if (shell.window(app::config::main_window.label) == nullptr) return shell::Verdict::Proceed;
+  shell.emit(close_requested_event, nullptr);
+  return shell::Verdict::HoldBack;
+}
+
+std::optional<std::string> builtin_head(std::string_view path) {
+  const auto file = example::demo_asset(path);
+  if (!file) return std::nullopt;
+  const auto bytes = file->bytes().first(std::min<std::size_t>(file->bytes().size(), 8));
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+std::expected<void, std::string> setup(Program& program, shell::Shell& shell, const program::Extras& extras) {
+  const char* data = g_get_user_data_dir();
+  if (data == nullptr || *data == '\0') return std::unexpected(std::string("unknown path"));
+  const auto root = std::filesystem::path(data) / app::config::identifier / app::config::library_folder;
+
+  auto state = app::open_native_state(root);
+  if (!state) return std::unexpected(state.error());
+  program.state = *state;
+  program.commands = std::make_unique<app::CommandLayer>(
+      program.state, extras.dialogs ? extras.dialogs : shell.dialogs(), shell.events(), program.pool);
+
+  // The shipped program has no development server, so the guard has no base.
+  const auto app = navigation::parse_url(std::string(shell::app_origin) + "/");
+  const auto attachments = navigation::parse_url(shell.loopback_origin());
+  if (!app || !attachments || !attachments->port) return std::unexpected(std::string("no attachment listener"));
+  navigation::Policy policy{*app, *attachments->port, std::nullopt, builtin_head};
+  const auto& entry = shell.config().windows.front();
+  auto window = shell.build_window(
+      entry, [policy = std::move(policy)](std::string_view url) { return navigation::allowed_navigation(url, policy); });
+  if (!window) return std::unexpected(window.error());
+  if (auto fitted = window_layout::fit_initial_window(*window, entry); !fitted) return fitted;
+  if (extras.after_window) extras.after_window(shell);
+  return shell.show_window(entry.label);
+}
+
+}  // namespace
+
+namespace program {
+
+void run(const std::function<shell::Config()>& configure, Extras extras) {
+  auto program = std::make_shared<Program>();
+  shell::Builder builder;
+  builder.plugin_dialogs();
+  builder.on_window_event(on_window_event);
+  builder.setup([program, extras = std::move(extras)](shell::Shell& shell) { return setup(*program, shell, extras); });
+  const auto attachments = attachment_handler(*program);
+  builder.uri_scheme("graph-asset", attachments);
+  builder.loopback(attachments);
+  builder.invoke_handler([program](std::string_view name, const nlohmann::json& args, shell::CommandReply reply) {
+    return program->commands != nullptr && program->commands->dispatch(name, args, std::move(reply));
+  });
+  auto shell = builder.build(configure());
+  if (!shell) {
+    std::fprintf(stderr, "Could not initialize %s: %s\n", app::config::product_name.data(), shell.error().c_str());
+    std::exit(101);
+  }
+  (*shell)->run(on_run_event);
+}
+
+}  // namespace program

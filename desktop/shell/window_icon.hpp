@@ -1,0 +1,11 @@
+#pragma once
+// The window icon: the studio's mark (three linked nodes on a rounded tile), drawn at start-up so no
+// image file needs to ship with the program.
+typedef struct _GdkPixbuf GdkPixbuf;
+
+namespace shell {
+
+// A new square RGBA image of `size` pixels; the caller owns the reference.
+GdkPixbuf* draw_window_icon(int size);
+
+}  // namespace shell
