@@ -52,7 +52,8 @@ geometry=$(xdotool getwindowgeometry "$window")
 grep -q 'Position: 64,40' <<<"$geometry" || fail "window not centred in the work area: $geometry"
 grep -q 'Geometry: 1152x720' <<<"$geometry" || fail "window not fitted to 90 % of the work area: $geometry"
 xprop -id "$window" WM_NORMAL_HINTS | grep -q 'minimum size: 900 by 640' || fail "minimum size not 900 x 640"
-xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (' || fail "the window has no icon"
+# grep reads all of xprop's long output: an early exit would end xprop with SIGPIPE under pipefail.
+xprop -id "$window" _NET_WM_ICON | grep 'Icon (' >/dev/null || fail "the window has no icon"
 echo "ok: window fitted to 1152x720 at 64,40, minimum 900x640, with an icon"
 
 # The page is painted once the web view's area (below the menu bar) holds more than a few colours.
