@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "json_input/json_input.hpp"
+
 namespace shell {
 namespace {
 
@@ -11,9 +13,9 @@ std::unexpected<std::string> refusal(std::string message) { return std::unexpect
 
 CheckedMessage check_message(std::string_view text, std::string_view key, bool from_application_page,
                              std::string_view window_label, const Capability& capability) {
-  auto message = nlohmann::json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object())
-    return refusal("The native channel takes one JSON object per message.");
+  auto parsed = json_input::parse(text);
+  if (!parsed || !parsed->is_object()) return refusal("The native channel takes one JSON object per message.");
+  auto& message = *parsed;
   const auto sent_key = message.find("key");
   if (sent_key == message.end() || !sent_key->is_string() || sent_key->get_ref<const std::string&>() != key ||
       !from_application_page)

@@ -8,10 +8,10 @@
 
 #include "app/attachments.hpp"
 #include "app/config.hpp"
+#include "json_input/json_input.hpp"
 #include "main_loop.hpp"
 #include "media/response.hpp"
 #include "static_files.hpp"
-#include "store/files.hpp"
 #include "store/mime.hpp"
 
 namespace testhost {
@@ -91,7 +91,7 @@ media::Headers request_headers(SoupServerMessage* message) {
 json body_json(SoupServerMessage* message) {
   SoupMessageBody* body = soup_server_message_get_request_body(message);
   if (body == nullptr || body->length == 0) return json::object();
-  auto parsed = store::parse_json(std::string_view(body->data, static_cast<std::size_t>(body->length)));
+  auto parsed = json_input::parse(std::string_view(body->data, static_cast<std::size_t>(body->length)));
   return parsed ? std::move(*parsed) : json(json::value_t::discarded);
 }
 

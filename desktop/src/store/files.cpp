@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "json_input/json_input.hpp"
 #include "store/internal.hpp"
 #include "store/random.hpp"
 
@@ -187,51 +188,6 @@ Result<void> write_atomically(const fs::path& target, Write&& write, std::string
   return sync_directory(*parent);
 }
 
-// Counts nesting outside strings: a value nested deeper than this is refused before parsing, as
-// copying, comparing and writing such a value would recurse past the stack.
-constexpr int max_depth = 128;
-
-std::optional<std::string> depth_error(std::string_view text) {
-  int depth = 0;
-  bool in_string = false, escaped = false;
-  std::size_t line = 1, column = 0;
-  for (char c : text) {
-    if (c == '\n') {
-      ++line;
-      column = 0;
-    } else {
-      ++column;
-    }
-    if (in_string) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') in_string = false;
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > max_depth) {
-        return "recursion limit exceeded at line " + std::to_string(line) + " column " +
-               std::to_string(column);
-      }
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return std::nullopt;
-}
-
-// nlohmann's messages begin with a tag such as "[json.exception.parse_error.101] "; the rest
-// names the line and column.
-std::string reader_message(const std::exception& error) {
-  std::string_view text = error.what();
-  if (text.starts_with("[json.exception.")) {
-    auto end = text.find("] ");
-    if (end != std::string_view::npos) text.remove_prefix(end + 2);
-  }
-  return std::string(text);
-}
 
 }  // namespace
 
@@ -296,16 +252,7 @@ Result<nlohmann::json> read_json_limited(const fs::path& file, std::uint64_t lim
   in.close();
   if (bytes.size() > limit) return fail("JSON exceeds the metadata size limit.");
 
-  return parse_json(bytes);
-}
-
-Result<nlohmann::json> parse_json(std::string_view text) {
-  if (auto deep = depth_error(text)) return fail(*deep);
-  try {
-    return nlohmann::json::parse(text);
-  } catch (const std::exception& error) {
-    return fail(reader_message(error));
-  }
+  return json_input::parse(bytes);
 }
 
 Result<fs::path> contained_file(const fs::path& folder, std::string_view relative) {

@@ -3,7 +3,7 @@
 // - atomic_json: compact JSON (sorted keys; a Record as revision, graph, files) written to a synced
 //   owner-only temporary file in the target's folder, renamed over the target, folder synced;
 // - sync_directory: flushes a folder's entries to stable storage;
-// - read_json_limited: reads and parses a JSON file of at most `limit` bytes (parse_json);
+// - read_json_limited: reads and parses a JSON file of at most `limit` bytes, nesting limited;
 // - contained_file: resolves a stored relative path to a regular file inside a folder, refusing
 //   unsafe segments and symbolic links;
 // - copy_file: copies into a new file and checks the byte count against the source's size.
@@ -35,10 +35,6 @@ Result<void> atomic_json(const std::filesystem::path& target, const Record& reco
 Result<void> sync_directory(const std::filesystem::path& folder);
 
 Result<nlohmann::json> read_json_limited(const std::filesystem::path& file, std::uint64_t limit);
-
-// Parses JSON text from outside the program (a file, a message from the page) with the reader's
-// message on failure; a value nested too deeply to copy or write safely is refused.
-Result<nlohmann::json> parse_json(std::string_view text);
 
 Result<std::filesystem::path> contained_file(const std::filesystem::path& folder,
                                              std::string_view relative);

@@ -95,4 +95,12 @@ TEST(ChannelRules, RefusesEverythingElseBeforeItReachesAnything) {
   }
 }
 
+TEST(ChannelRules, RefusesArgumentsNestedTooDeeplyToHandleSafely) {
+  const std::string deep = R"({"key":"k3y","command":"save_project","args":{"graph":)" + std::string(200'000, '[') +
+                           std::string(200'000, ']') + "}}";
+  const auto checked = check_message(deep, key, true, "main", editor());
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error(), "The native channel takes one JSON object per message.");
+}
+
 }  // namespace
