@@ -120,7 +120,7 @@ void Channel::receive(std::string_view text, std::function<void(CommandResult)> 
   auto checked = check_message(text, key_, from_application_page(), label_, capability_);
   if (!checked) return answer(refusal(checked.error()));
   if (auto* command = std::get_if<CommandCall>(&*checked)) {
-    if (!commands_ || !commands_(command->name, command->args, answer))
+    if (!commands_ || !commands_(command->name, std::move(command->args), answer))
       answer(refusal("Command " + command->name + " not found."));
     return;
   }

@@ -128,8 +128,8 @@ void run(const std::function<shell::Config()>& configure, Extras extras) {
   const auto attachments = attachment_handler(*program);
   builder.uri_scheme("graph-asset", attachments);
   builder.loopback(attachments);
-  builder.invoke_handler([program](std::string_view name, const nlohmann::json& args, shell::CommandReply reply) {
-    return program->commands != nullptr && program->commands->dispatch(name, args, std::move(reply));
+  builder.invoke_handler([program](std::string_view name, nlohmann::json args, shell::CommandReply reply) {
+    return program->commands != nullptr && program->commands->dispatch(name, std::move(args), std::move(reply));
   });
   auto shell = builder.build(configure());
   if (!shell) {

@@ -55,7 +55,8 @@ struct Config {
 using CommandResult = std::expected<nlohmann::json, std::string>;
 using CommandReply = std::function<void(CommandResult)>;  // any thread, exactly once
 // Called on the main thread; false when the name is no command of the program.
-using CommandHandler = std::function<bool(std::string_view name, const nlohmann::json& args, CommandReply)>;
+// The handler takes the arguments over: a save carries the whole graph, so it is moved, not copied.
+using CommandHandler = std::function<bool(std::string_view name, nlohmann::json args, CommandReply)>;
 
 enum class WindowEvent { CloseRequested };
 enum class RunEvent { ExitRequested };

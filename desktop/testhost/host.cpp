@@ -189,7 +189,7 @@ void Host::invoke(SoupServerMessage* message, const std::string& name) {
   if (args.is_null()) args = json::object();
   if (!args.is_object()) return write(message, message_answer(422, "The arguments of command " + name + " must be a JSON object."));
   auto reply = answer_later(message);
-  const bool handled = commands_.dispatch(name, args, [reply](app::CommandResult result) {
+  const bool handled = commands_.dispatch(name, std::move(args), [reply](app::CommandResult result) {
     reply(result ? json_answer(200, result->dump(-1, ' ', false, json::error_handler_t::replace))
                  : message_answer(422, result.error()));
   });

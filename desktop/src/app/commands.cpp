@@ -44,7 +44,7 @@ CommandLayer::CommandLayer(std::shared_ptr<NativeState> state, std::shared_ptr<D
                            std::shared_ptr<EventSink> events, std::shared_ptr<BlockingPool> pool)
     : state_(std::move(state)), dialogs_(std::move(dialogs)), events_(std::move(events)), pool_(std::move(pool)) {}
 
-bool CommandLayer::dispatch(std::string_view name, const nlohmann::json& args, Reply reply) {
+bool CommandLayer::dispatch(std::string_view name, nlohmann::json args, Reply reply) {
   if (name == "cancel_export") {
     reply(commands::cancel_export(*state_, args));
     return true;
@@ -52,7 +52,7 @@ bool CommandLayer::dispatch(std::string_view name, const nlohmann::json& args, R
   for (const auto& entry : table) {
     if (entry.name != name) continue;
     const auto task = next_task_number();
-    pool_->submit([state = state_, dialogs = dialogs_, events = events_, pool = pool_, body = entry.body, args,
+    pool_->submit([state = state_, dialogs = dialogs_, events = events_, pool = pool_, body = entry.body, args = std::move(args),
                    reply = std::move(reply), task]() {
       CommandResult result;
       try {

@@ -33,7 +33,7 @@ class CommandLayer {
 
   // Called on the main thread. False when `name` is not a command of the table; otherwise `reply` is
   // called exactly once: at once for `cancel_export`, later and from a pool thread for the others.
-  bool dispatch(std::string_view name, const nlohmann::json& args, Reply reply);
+  bool dispatch(std::string_view name, nlohmann::json args, Reply reply);
 
   const std::shared_ptr<NativeState>& state() const { return state_; }
   BlockingPool& pool() const { return *pool_; }
