@@ -54,6 +54,20 @@ class Doc:
     def skip(self, h):
         self.y -= h
 
+    def table(self, cols, header, rows, lead):
+        """A typed table: a bold header over a rule, then one line per row (empty cells left blank)."""
+        self.font('Courier-Bold', 9.5)
+        for x, h in zip(cols, header):
+            self.ops.append(f'{x} {self.y} moveto ({esc(h)}) show')
+        self.y -= 13
+        self.rule()
+        for r in rows:
+            self.font('Courier', 9.5)
+            for x, c in zip(cols, r):
+                if c:
+                    self.ops.append(f'{x} {self.y} moveto ({esc(c)}) show')
+            self.y -= lead
+
     def write(self, path):
         out = ['%!PS-Adobe-3.0', f'%%Title: {self.title}', '%%Creator: Orlanmere example generator',
                f'%%Pages: {len(self.pages)}', '%%DocumentMedia: A4 595 842 0 () ()', '%%EndComments']
@@ -89,11 +103,6 @@ def ledger(out):
     d.skip(4)
     cols = (62, 118, 158, 198, 232, 330)
     hdr = ('Date', 'Lit', 'Out', 'Oil', 'Wind, weather', 'Remarks')
-    d.font('Courier-Bold', 9.5)
-    for x, h in zip(cols, hdr):
-        d.ops.append(f'{x} {d.y} moveto ({esc(h)}) show')
-    d.y -= 13
-    d.rule()
     rows = [
         ('1 Oct', '5.52', '6.31', '9', 'W light, fine', 'Store 4 gall.'),
         ('2 Oct', '5.50', '6.33', '9', 'SW mod.', 'Oil recd. 40 gall. of 80 ordered.'),
@@ -110,12 +119,7 @@ def ledger(out):
         ('13 Nov', '4.30', '7.45', '6', 'SW fresh', 'Store 2 gall. Lamp trimmed low.'),
         ('', '', '', '', '', 'Glass clean, clockwork wound, all well. T.R.'),
     ]
-    for r in rows:
-        d.font('Courier', 9.5)
-        for x, c in zip(cols, r):
-            if c:
-                d.ops.append(f'{x} {d.y} moveto ({esc(c)}) show')
-        d.y -= 15
+    d.table(cols, hdr, rows, lead=15)
     d.skip(8)
     d.para('Entries for the days not shown agree with those above: the lamp lit at sunset and put out at sunrise '
            'every night, each page initialled T.R. The weekly figure for the store is the keeper\'s own count.',
@@ -162,11 +166,6 @@ def accounts(out):
     d.skip(8)
     cols = (62, 120, 330, 390, 446, 496)
     hdr = ('Date', 'Particulars', 'Ordered', 'Recd.', 'Issued', 'Store')
-    d.font('Courier-Bold', 9.5)
-    for x, h in zip(cols, hdr):
-        d.ops.append(f'{x} {d.y} moveto ({esc(h)}) show')
-    d.y -= 13
-    d.rule()
     rows = [
         ('Jan 3', 'Brought forward', '', '', '', '12'),
         ('Jan 3', 'To Point Light', '', '', '12', '0'),
@@ -179,12 +178,7 @@ def accounts(out):
         ('Nov 16', 'Recd. per Thursday boat', '', '40', '', '40'),
         ('Nov 16', 'To Point Light', '', '', '40', '0'),
     ]
-    for r in rows:
-        d.font('Courier', 9.5)
-        for x, c in zip(cols, r):
-            if c:
-                d.ops.append(f'{x} {d.y} moveto ({esc(c)}) show')
-        d.y -= 16
+    d.table(cols, hdr, rows, lead=16)
     d.rule()
     d.skip(10)
     d.para('All quantities in gallons. Examined and found correct.', size=10)
