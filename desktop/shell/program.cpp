@@ -56,12 +56,8 @@ shell::SchemeHandler attachment_handler(Program& program) {
     auto state = program.state;
     if (!state) return respond({404, {}, {}});
     program.pool->submit([state, request = std::move(request), respond = std::move(respond)] {
-      media::Response answer{404, {}, {}};
-      try {
-        answer = app::attachment_response(*state, request.path, media::Request{request.method, request.headers});
-      } catch (...) {
-        // A failure while answering is a missing file to the page, like every other failure.
-      }
+      // Every failure, an unexpected one included, already is a 404 answer.
+      auto answer = app::attachment_response(*state, request.path, media::Request{request.method, request.headers});
       respond({answer.status, std::move(answer.headers), std::move(answer.body)});
     });
   };

@@ -6,8 +6,6 @@
 namespace app::commands {
 namespace {
 
-nlohmann::ordered_json to_reply(const store::Opened& opened) { return opened.to_json(); }
-
 // Opens a graph for `open_project` and `restore_project`: when its latest revision cannot be read
 // but the previous one can, asks the user whether to recover, with the store lock released while the
 // question is on screen.
@@ -42,7 +40,7 @@ std::expected<std::optional<store::Opened>, std::string> open_native(const Conte
 CommandResult opened_or_null(std::expected<std::optional<store::Opened>, std::string> answer) {
   if (!answer) return std::unexpected(answer.error());
   if (!*answer) return nlohmann::ordered_json(nullptr);
-  return to_reply(**answer);
+  return (*answer)->to_json();
 }
 
 }  // namespace
@@ -83,7 +81,7 @@ CommandResult save_project(const Context& context, const nlohmann::json& args) {
   auto opened = work(context.state, context.pool,
                      [&](store::Store& library) { return library.save(std::move(*graph), *session, *revision, *references); });
   if (!opened) return std::unexpected(opened.error());
-  return to_reply(*opened);
+  return opened->to_json();
 }
 
 CommandResult open_project(const Context& context, const nlohmann::json& args) {
