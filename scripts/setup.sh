@@ -13,6 +13,8 @@ packages=(
   nodejs npm
   xvfb xauth x11-utils xdotool imagemagick chromium
   gstreamer1.0-plugins-good
+  # Fonts for the page's symbols that DejaVu lacks: ⌗ (Symbola) and the full-width ＋ (WenQuanYi).
+  fonts-symbola fonts-wqy-microhei
 )
 
 missing=()

@@ -158,6 +158,15 @@ export function revealPosition(document, item) {
   return itemPosition(item, (id) => firstWithId(listOf(document, 'nodes'), id)?.revealAt ?? 0);
 }
 
+/**
+ * `revealPosition` for many items of one document: the node positions are looked up once, so
+ * answering every node and link of a large graph stays linear.
+ */
+export function revealLookup(document) {
+  const nodeReveal = nodeRevealLookup(document);
+  return (item) => itemPosition(item, nodeReveal);
+}
+
 /** The distinct positions the timeline can stop at: 0, 100, every item and every marker. */
 export function revealStops(document) {
   const nodeReveal = nodeRevealLookup(document);

@@ -1,0 +1,71 @@
+// The view engine: one object that shows a graph document and lets a user look through it, used
+// by the studio and by the exported viewer page. `createGraphView` assembles it from its modules
+// (state, lookups, selection and filters, reveal state, the 2D view and its gestures, the toast)
+// and returns the `state` record followed by the operations in their fixed order. Creation draws
+// nothing: the caller fills the state, then renders.
+//
+// Modules call each other through one shared table of operations, so that a module added later
+// (3D, camera motion, preview, plan) plugs into the same calls; an operation whose module is not
+// part of the engine is absent from the record rather than present and doing nothing.
+
+import { createActions } from './actions.js';
+import { matchesEntityFilters, matchesLinkFilters } from './filters.js';
+import { labelLines } from './labels.js';
+import { createLookups } from './lookup.js';
+import { bindPointer2d } from './pointer2d.js';
+import { revealTester, showFutureItems } from './reveal.js';
+import { createSelection } from './selection.js';
+import { createViewState } from './state.js';
+import { createNotifier } from './toast.js';
+import { createView2d } from './view2d.js';
+
+/** Every operation of the engine, in the order of the returned record. */
+export const operationOrder = Object.freeze([
+  'handleAction', 'nodeType', 'edgeType', 'byId', 'selectedItem', 'notify', 'setSelection',
+  'navigationLabel', 'isFullGraphStep', 'navigationControls', 'renderNavigation', 'openNavigation',
+  'rememberNavigationView', 'captureNavigationView', 'returnToNavigationView', 'restoreNavigationView',
+  'closeNavigation', 'toggleNavigationGraph', 'visitNavigation', 'showFutureItems', 'itemRevealed',
+  'itemDisplayed', 'matchesEntityFilters', 'matchesLinkFilters', 'audioMarkup', 'clearAudioPlayers',
+  'hydrateAudioPlayers', 'notesWithDetails', 'previewEntries', 'previewTitle', 'previewSymbol',
+  'previewCard', 'renderPreview', 'selectedScreenPoint', 'revealSelection', 'cancelFocusMotion',
+  'positionPreview', 'closePreviewViewer', 'dismissPreviewViewer', 'openPreviewViewer', 'applyViewport',
+  'pinPositions', 'captureLayout', 'showViewMode', 'fitGraph', 'zoom', 'labelLines', 'renderGraph',
+  'highlightGraph', 'blend3DColor', 'highlight3D', 'update3DLabels', 'capture3DPositions',
+  'dispose3DMeshes', 'destroy3D', 'render3DGraph', 'setViewMode', 'finishPointer',
+]);
+
+/**
+ * The engine over `graph`, loading attachments through `attachments` ({url, allowExternalOpen,
+ * transcript}) and calling the optional `hooks` at their moments.
+ */
+export function createGraphView({ graph, attachments = {}, hooks = {} } = {}, page = globalThis.document) {
+  const onAssign = {};
+  const state = createViewState(graph, onAssign);
+  const ops = {};
+  const context = { state, hooks, attachments, ops, page };
+  const actions = createActions();
+
+  Object.assign(ops, createLookups(state), { handleAction: actions.handleAction, notify: createNotifier(page) });
+  Object.assign(ops, createSelection(context));
+  Object.assign(ops, {
+    showFutureItems: () => showFutureItems(state, page),
+    itemRevealed: (item) => revealTester(state).revealed(item),
+    itemDisplayed: (item) => revealTester(state).displayed(item),
+    matchesEntityFilters: (node) => matchesEntityFilters(state, node),
+    matchesLinkFilters: (edge, matchingIds) => matchesLinkFilters(state, edge, matchingIds),
+  });
+  Object.assign(ops, createView2d(context));
+  Object.assign(ops, bindPointer2d(context));
+  ops.labelLines = labelLines;
+
+  actions.register({
+    'close-preview': () => ops.setSelection(null, null),
+    fit: () => ops.fitGraph(),
+    'zoom-in': () => ops.zoom(1.23),
+    'zoom-out': () => ops.zoom(1 / 1.23),
+  });
+
+  const view = { state };
+  for (const name of operationOrder) if (ops[name]) view[name] = ops[name];
+  return view;
+}

@@ -1,0 +1,120 @@
+// The SVG of the 2D view: one group per link (drawn first, so nodes lie on top) and one per node,
+// and the draw function that moves them. Drawing after the build touches only attributes.
+
+import { defaultNodeSize, resolveAppearance } from '../model.js';
+import { svgElement } from '../dom.js';
+import { nodeGlyph } from '../visuals.js';
+import { labelLines } from './labels.js';
+import { arrowHeadPath } from './viewport.js';
+
+/** The group of one node: halo, glyph, centre dot for shapes, and the label lines. */
+function nodeGroup(node, type, appearance) {
+  const size = appearance.size;
+  const group = svgElement('g', {
+    class: 'graph-node',
+    'data-id': node.id,
+    tabindex: 0,
+    role: 'button',
+    'aria-label': `${node.label ?? ''}, ${type?.label ?? ''}`,
+  });
+  group.append(svgElement('circle', { class: 'halo', r: size * 1.6, stroke: appearance.color }));
+  const glyph = nodeGlyph(appearance);
+  glyph.setAttribute('transform', `scale(${size / defaultNodeSize})`);
+  group.append(glyph);
+  const kind = appearance.visual?.kind;
+  if (kind !== 'icon' && kind !== 'image') {
+    group.append(svgElement('circle', { r: 4, fill: '#ffffff', opacity: '.8', 'pointer-events': 'none' }));
+  }
+  const text = svgElement('text', { 'text-anchor': 'middle', y: (size * 17) / 15 + 12 });
+  labelLines(node.label).forEach((line, index) => {
+    const span = svgElement('tspan', { x: 0, dy: index === 0 ? 0 : 14 });
+    span.textContent = line;
+    text.append(span);
+  });
+  group.append(text);
+  return group;
+}
+
+/** The group of one link: visible line, wide hit line, arrow head when directed, type label. */
+function edgeGroup(edge, type, source, target) {
+  const colour = type?.color ?? '';
+  const group = svgElement('g', {
+    class: 'graph-edge',
+    'data-id': edge.id,
+    tabindex: 0,
+    role: 'button',
+    'aria-label': [source?.label ?? '', type?.label ?? '', target?.label ?? ''].join(' '),
+  });
+  const line = svgElement('line', { class: 'line', stroke: colour });
+  const hit = svgElement('line', { class: 'hit' });
+  group.append(line, hit);
+  let arrow = null;
+  if (type?.directed === true) {
+    arrow = svgElement('path', { fill: colour });
+    group.append(arrow);
+  }
+  const label = svgElement('text', { class: 'edge-label', 'text-anchor': 'middle' });
+  label.textContent = type?.label ?? '';
+  group.append(label);
+  return { group, line, hit, arrow, label };
+}
+
+function setLine(line, source, target) {
+  line.setAttribute('x1', source.x);
+  line.setAttribute('y1', source.y);
+  line.setAttribute('x2', target.x);
+  line.setAttribute('y2', target.y);
+}
+
+/**
+ * Builds every group into `viewport` for the layout nodes (document order) and returns the draw
+ * function, which places the groups from the layout nodes and records each node's position.
+ */
+export function buildDrawing({ graph, layoutNodes, viewport, positions, typeOf, edgeTypeOf, afterDraw }) {
+  const byId = new Map();
+  for (const layoutNode of layoutNodes) if (!byId.has(layoutNode.id)) byId.set(layoutNode.id, layoutNode);
+
+  const links = [];
+  for (const edge of graph.edges) {
+    const type = edgeTypeOf(edge);
+    const source = byId.get(edge.sourceId);
+    const target = byId.get(edge.targetId);
+    const parts = edgeGroup(edge, type, source, target);
+    viewport.append(parts.group);
+    if (source && target) {
+      const gap = (resolveAppearance(target, typeOf(target)).size * 17) / 15 + 6;
+      links.push({ ...parts, source, target, gap });
+    }
+  }
+
+  const nodes = layoutNodes.map((layoutNode) => {
+    const type = typeOf(layoutNode);
+    const group = nodeGroup(layoutNode, type, resolveAppearance(layoutNode, type));
+    viewport.append(group);
+    return { layoutNode, group };
+  });
+
+  function draw() {
+    for (const { layoutNode, group } of nodes) {
+      const { x, y } = layoutNode;
+      group.setAttribute('transform', `translate(${x} ${y})`);
+      const known = positions.get(layoutNode.id);
+      if (known) {
+        known.x = x;
+        known.y = y;
+      } else {
+        positions.set(layoutNode.id, { x, y });
+      }
+    }
+    for (const { line, hit, arrow, label, source, target, gap } of links) {
+      setLine(line, source, target);
+      setLine(hit, source, target);
+      if (arrow) arrow.setAttribute('d', arrowHeadPath(source.x, source.y, target.x, target.y, gap));
+      label.setAttribute('x', (source.x + target.x) / 2);
+      label.setAttribute('y', (source.y + target.y) / 2 - 8);
+    }
+    afterDraw();
+  }
+
+  return { draw, byId };
+}

@@ -1,0 +1,169 @@
+// The 2D view: the render that rebuilds the SVG and the live force simulation, highlighting by
+// filters, timeline and selection, fitting and zooming, and the layout capture that pins every
+// drawn node and writes the positions into the document.
+
+import { resolveAppearance } from '../model.js';
+import { forceSimulation2d, seedPosition } from '../layouts.js';
+import { buildDrawing } from './draw2d.js';
+import { matchingNodeIds, matchesLinkFilters } from './filters.js';
+import { indexById } from './lookup.js';
+import { revealTester } from './reveal.js';
+import { fitViewport, zoomAbout } from './viewport.js';
+
+const warmUpTicks = 90;
+const liveAlpha = 0.14;
+
+/** Fixes each node whose values on all the axes are finite numbers where it stands. */
+export function pinPositions(layoutNodes, axes) {
+  for (const node of layoutNodes) {
+    if (!axes.every((axis) => Number.isFinite(node[axis]))) continue;
+    for (const axis of axes) {
+      node[`f${axis}`] = node[axis];
+      node[`v${axis}`] = 0;
+    }
+  }
+}
+
+function setShown(group, shown) {
+  group.style.visibility = shown ? '' : 'hidden';
+  group.setAttribute('aria-hidden', shown ? 'false' : 'true');
+  group.setAttribute('tabindex', shown ? '0' : '-1');
+}
+
+export function createView2d({ state, ops, page = globalThis.document }) {
+  const host = () => page.getElementById('graph-host');
+  const viewportGroup = () => page.getElementById('graph-viewport');
+
+  function applyViewport() {
+    const { x, y, k } = state.viewport;
+    viewportGroup()?.setAttribute('transform', `translate(${x} ${y}) scale(${k})`);
+    ops.positionPreview?.();
+  }
+
+  function seededNodes() {
+    return state.graph.nodes.map((node, index) => {
+      const stored = state.positions.get(node.id);
+      if (stored) return { ...node, x: stored.x, y: stored.y, fx: stored.x, fy: stored.y };
+      return { ...node, ...seedPosition(index) };
+    });
+  }
+
+  function render2D() {
+    ops.cancelFocusMotion?.();
+    state.simulation?.stop();
+    const viewport = viewportGroup();
+    viewport.replaceChildren();
+
+    const nodeTypes = indexById(state.graph.nodeTypes);
+    const edgeTypes = indexById(state.graph.edgeTypes);
+    const typeOf = (node) => nodeTypes.get(node.typeId);
+    const layoutNodes = seededNodes();
+    state.simNodes = layoutNodes;
+    const { draw, byId } = buildDrawing({
+      graph: state.graph,
+      layoutNodes,
+      viewport,
+      positions: state.positions,
+      typeOf,
+      edgeTypeOf: (edge) => edgeTypes.get(edge.typeId),
+      afterDraw: () => ops.positionPreview?.(),
+    });
+    state.draw2DPositions = draw;
+
+    if (layoutNodes.length > 0) {
+      // Links whose ends are not both drawn have no place in the simulation.
+      const links = state.graph.edges
+        .filter((edge) => byId.has(edge.sourceId) && byId.has(edge.targetId))
+        .map((edge) => ({ ...edge, source: edge.sourceId, target: edge.targetId }));
+      const radius = (node) => Math.max(59, resolveAppearance(node, typeOf(node)).size + 44);
+      const simulation = forceSimulation2d(layoutNodes, links, radius);
+      simulation.on('tick', draw);
+      simulation.stop();
+      simulation.tick(warmUpTicks);
+      state.simulation = simulation;
+      draw();
+      simulation.alpha(liveAlpha).restart();
+    } else {
+      state.simulation = null;
+      state.positions.clear();
+    }
+
+    if (state.timelineActive) {
+      state.simulation?.stop();
+      captureLayout();
+    } else {
+      fitGraph();
+    }
+    highlightGraph();
+  }
+
+  function renderGraph() {
+    if (state.viewMode === '3d' && ops.render3DGraph) ops.render3DGraph();
+    else render2D();
+  }
+
+  function highlightGraph() {
+    const matching = matchingNodeIds(state);
+    const reveal = revealTester(state);
+    const nodes = indexById(state.graph.nodes);
+    const edges = indexById(state.graph.edges);
+    const selection = state.selection;
+    const viewport = viewportGroup();
+    if (viewport) {
+      for (const group of viewport.children) {
+        const isNode = group.classList.contains('graph-node');
+        const id = group.getAttribute('data-id');
+        const item = isNode ? nodes.get(id) : edges.get(id);
+        if (!item) continue;
+        const revealed = reveal.revealed(item);
+        setShown(group, revealed || reveal.displayed(item));
+        let opacity;
+        if (!revealed) opacity = isNode ? '.12' : '.08';
+        else if (isNode ? matching.has(id) : matchesLinkFilters(state, item, matching)) opacity = '1';
+        else opacity = isNode ? '.16' : '.12';
+        group.setAttribute('opacity', opacity);
+        const selected = selection !== null && selection.id === id && selection.kind === (isNode ? 'node' : 'edge');
+        group.classList.toggle('selected', selected);
+      }
+    }
+    ops.highlight3D?.();
+  }
+
+  function fitGraph() {
+    ops.cancelFocusMotion?.();
+    const element = host();
+    const width = element?.clientWidth ?? 0;
+    const height = element?.clientHeight ?? 0;
+    if (width === 0 || height === 0) return;
+    state.viewport = fitViewport(state.simNodes, width, height);
+    applyViewport();
+  }
+
+  function zoom(factor) {
+    ops.cancelFocusMotion?.();
+    const element = host();
+    const centre = { x: (element?.clientWidth ?? 0) / 2, y: (element?.clientHeight ?? 0) / 2 };
+    state.viewport = zoomAbout(state.viewport, centre, state.viewport.k * factor);
+    applyViewport();
+  }
+
+  function captureLayout() {
+    pinPositions(state.simNodes, ['x', 'y']);
+    pinPositions(state.graph3dNodes, ['x', 'y', 'z']);
+    ops.capture3DPositions?.();
+    for (const node of state.simNodes) {
+      if (Number.isFinite(node.x) && Number.isFinite(node.y)) state.positions.set(node.id, { x: node.x, y: node.y });
+    }
+    const positions2d = [];
+    const positions3d = [];
+    for (const node of state.graph.nodes) {
+      const flat = state.positions.get(node.id);
+      if (flat) positions2d.push({ id: node.id, x: flat.x, y: flat.y });
+      const deep = state.graph3dPositions.get(node.id);
+      if (deep) positions3d.push({ id: node.id, x: deep.x, y: deep.y, z: deep.z });
+    }
+    state.graph.layout = { mode: state.viewMode, positions2d, positions3d };
+  }
+
+  return { applyViewport, pinPositions, captureLayout, fitGraph, zoom, renderGraph, highlightGraph };
+}

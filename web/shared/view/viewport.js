@@ -1,0 +1,68 @@
+// The 2D view's camera arithmetic, free of the page: fitting a bounding box into the host,
+// zooming about a point, the wheel's zoom step, and the arrow head of a directed link.
+
+export const minScale = 0.25;
+export const maxScale = 3.5;
+
+/** The scale clamped to the range that zooming keeps. */
+export function clampScale(k) {
+  return Math.min(maxScale, Math.max(minScale, k));
+}
+
+/**
+ * The viewport {x, y, k} that centres the points' bounding box in a host of the given size:
+ * the scale fits the box with margins, never below 0.36 nor above 1.32; with no points the
+ * world origin sits in the middle at scale 1.
+ */
+export function fitViewport(points, width, height) {
+  if (points.length === 0) return { x: width / 2, y: height / 2, k: 1 };
+  let minX = Infinity;
+  let minY = Infinity;
+  let maxX = -Infinity;
+  let maxY = -Infinity;
+  for (const { x, y } of points) {
+    if (x < minX) minX = x;
+    if (x > maxX) maxX = x;
+    if (y < minY) minY = y;
+    if (y > maxY) maxY = y;
+  }
+  const k = Math.min(
+    1.32,
+    Math.max(0.36, Math.min((width - 140) / Math.max(180, maxX - minX), (height - 120) / Math.max(150, maxY - minY))),
+  );
+  return { x: width / 2 - ((minX + maxX) / 2) * k, y: height / 2 - ((minY + maxY) / 2) * k, k };
+}
+
+/** The viewport scaled to `k` (clamped) so that the screen point `centre` keeps its world point. */
+export function zoomAbout(viewport, centre, k) {
+  const next = clampScale(k);
+  return {
+    x: centre.x - ((centre.x - viewport.x) * next) / viewport.k,
+    y: centre.y - ((centre.y - viewport.y) * next) / viewport.k,
+    k: next,
+  };
+}
+
+/** The scale after one wheel notch: up 10 % for a negative vertical delta, else down 10 %. */
+export function wheelScale(k, deltaY) {
+  return clampScale(deltaY < 0 ? k * 1.1 : k * 0.9);
+}
+
+/**
+ * The closed path of a directed link's arrow head: its tip stands `gap` short of the target
+ * centre, its base 10 back along the link, 8 wide.
+ */
+export function arrowHeadPath(sx, sy, tx, ty, gap) {
+  const dx = tx - sx;
+  const dy = ty - sy;
+  const length = Math.hypot(dx, dy) || 1;
+  const ux = dx / length;
+  const uy = dy / length;
+  const tipX = tx - ux * gap;
+  const tipY = ty - uy * gap;
+  const baseX = tipX - ux * 10;
+  const baseY = tipY - uy * 10;
+  const wx = -uy * 4;
+  const wy = ux * 4;
+  return `M ${tipX} ${tipY} L ${baseX + wx} ${baseY + wy} L ${baseX - wx} ${baseY - wy} Z`;
+}

@@ -1,0 +1,130 @@
+// The view engine's pure pieces: label lines, the 2D camera arithmetic, the attachment kind,
+// filter and search matching, the reveal-timeline tests and the state record.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { labelLines } from '../shared/view/labels.js';
+import { arrowHeadPath, fitViewport, wheelScale, zoomAbout } from '../shared/view/viewport.js';
+import { attachmentKind } from '../shared/view/attachment-kind.js';
+import { matchesEntityFilters, matchesLinkFilters, matchingNodeIds } from '../shared/view/filters.js';
+import { revealTester } from '../shared/view/reveal.js';
+import { createViewState } from '../shared/view/state.js';
+import { operationOrder } from '../shared/view/create-view.js';
+
+test('labels wrap at blanks into at most three lines and long lines are cut', () => {
+  const cases = [
+    ['Exactly twenty-one ch', ['Exactly twenty-one ch']],
+    ['Alpha Beta Gamma Delta Epsilon Zeta', ['Alpha Beta Gamma', 'Delta Epsilon Zeta']],
+    ['Averyveryverylonglabelwithoutanyblanks', ['Averyveryverylonglabelwi…']],
+    ['Twentytwocharacterswd', ['Twentytwocharacterswd']],
+    ['one two three four five six seven eight nine ten eleven twelve', ['one two three four', 'five six seven eight', 'nine ten eleven twelve']],
+    ['a b c d e f g h i j k l m n o p q r s t u v w x y z aa bb cc dd ee ff gg', ['a b c d e f g h i j k', 'l m n o p q r s t u v', 'w x y z aa bb cc dd ee f…']],
+    ['', ['']],
+  ];
+  for (const [label, lines] of cases) assert.deepEqual(labelLines(label), lines, label);
+});
+
+test('fitting centres the bounding box within the scale bounds', () => {
+  assert.deepEqual(fitViewport([], 800, 600), { x: 400, y: 300, k: 1 });
+  // One node: the box is the minimum 180 x 150, so k = min(1.32, 660 / 180, 480 / 150) = 1.32.
+  assert.deepEqual(fitViewport([{ x: 10, y: 20 }], 800, 600), { x: 400 - 10 * 1.32, y: 300 - 20 * 1.32, k: 1.32 });
+  const small = fitViewport([{ x: 0, y: 0 }], 200, 150);
+  assert.equal(small.k, 0.36);
+  const wide = fitViewport([{ x: -1000, y: 0 }, { x: 1000, y: 100 }], 1140, 620);
+  assert.equal(wide.k, 0.5);
+  assert.deepEqual([wide.x, wide.y], [570, 310 - 50 * 0.5]);
+});
+
+test('zooming keeps the point under the centre and stays within 0.25..3.5', () => {
+  const viewport = { x: 100, y: 50, k: 1 };
+  const zoomed = zoomAbout(viewport, { x: 300, y: 200 }, 2);
+  // The world point under (300, 200) was (200, 150) and still is.
+  assert.deepEqual([(300 - zoomed.x) / zoomed.k, (200 - zoomed.y) / zoomed.k], [200, 150]);
+  assert.deepEqual(zoomAbout({ x: 7, y: 9, k: 3.5 }, { x: 300, y: 200 }, wheelScale(3.5, -1)), { x: 7, y: 9, k: 3.5 });
+  assert.equal(zoomAbout(viewport, { x: 0, y: 0 }, 0.01).k, 0.25);
+  assert.equal(wheelScale(1, 0), 0.9);
+  assert.ok(Math.abs(wheelScale(wheelScale(1, -3), 3) - 0.99) < 1e-12);
+});
+
+test('the arrow head stops short of the target by its gap and is 10 long and 8 wide', () => {
+  assert.equal(arrowHeadPath(0, 0, 100, 0, 23), 'M 77 0 L 67 4 L 67 -4 Z');
+  // Ends on one point: no direction, so the head collapses onto the target instead of failing.
+  assert.equal(arrowHeadPath(5, 5, 5, 5, 6), 'M 5 5 L 5 5 L 5 5 Z');
+});
+
+test('attachment kinds follow the exact MIME types', () => {
+  const cases = [
+    ['image/png', 'image'], ['image/bmp', 'image'], ['image/svg+xml', 'document'], ['IMAGE/PNG', 'document'],
+    ['video/mp4', 'video'], ['audio/mpeg', 'audio'], ['application/pdf', 'pdf'],
+    ['application/pdf; charset=binary', 'document'], [undefined, 'document'], ['', 'document'], [42, 'document'],
+  ];
+  for (const [mime, kind] of cases) assert.equal(attachmentKind(mime), kind, String(mime));
+});
+
+function filterState(overrides = {}) {
+  const graph = {
+    nodes: [
+      { id: 'a', typeId: 'person', label: 'Ada Marrow a', notes: 'b harbour', properties: { role: 'Keeper', since: '1880' } },
+      { id: 'b', typeId: 'event', label: 'Fire', notes: '', properties: {} },
+      { id: 'c', typeId: 'person', label: 'Clerk', notes: 'Person type name is not searched', properties: {} },
+    ],
+    edges: [
+      { id: 'ab', sourceId: 'a', targetId: 'b', typeId: 'saw' },
+      { id: 'ac', sourceId: 'a', targetId: 'c', typeId: 'knew' },
+    ],
+  };
+  return { graph, typeFilter: 'all', linkTypeFilter: 'all', search: '', ...overrides };
+}
+
+test('search looks in label, notes and property values joined by blanks', () => {
+  const cases = [
+    ['', ['a', 'b', 'c']],
+    ['a b', ['a']], // the label ends in "a" and the notes begin with "b"
+    ['keeper 1880', ['a']],
+    ['role', []], // property keys are not searched
+    ['event', []], // nor type names
+    ['fire', ['b']],
+  ];
+  for (const [search, ids] of cases) assert.deepEqual([...matchingNodeIds(filterState({ search }))], ids, search);
+  assert.equal(matchesEntityFilters(filterState({ typeFilter: 'event' }), filterState().graph.nodes[0]), false);
+});
+
+test('a link passes only when its type passes and both of its ends match', () => {
+  const state = filterState({ typeFilter: 'person' });
+  const matching = matchingNodeIds(state);
+  const [ab, ac] = state.graph.edges;
+  assert.equal(matchesLinkFilters(state, ab, matching), false); // "b" fails the type filter
+  assert.equal(matchesLinkFilters(state, ac, matching), true);
+  assert.equal(matchesLinkFilters({ ...state, linkTypeFilter: 'saw' }, ac, matching), false);
+});
+
+test('the reveal timeline reveals items up to the playhead; links wait for their ends', () => {
+  const graph = {
+    nodes: [{ id: 'a', revealAt: 10 }, { id: 'b', revealAt: 60 }, { id: 'c' }],
+    edges: [{ id: 'ab', sourceId: 'a', targetId: 'b', revealAt: 5 }],
+  };
+  const inactive = revealTester({ graph, timelineActive: false, timelinePosition: 0 });
+  assert.equal(inactive.revealed(graph.nodes[1]), true);
+  const at = (timelinePosition) =>
+    revealTester({ graph, timelineActive: true, timelinePosition, presentationMode: true, timelinePlaying: false });
+  assert.deepEqual(
+    [...graph.nodes, ...graph.edges].map((item) => at(10).revealed(item)),
+    [true, false, true, false],
+  );
+  assert.equal(at(60).revealed(graph.edges[0]), true);
+  assert.equal(at(10).displayed(graph.nodes[1]), false);
+});
+
+test('the state has its 36 keys in order, live, and runs the assignment effects', () => {
+  const seen = [];
+  const state = createViewState({ nodes: [] }, { selection: (value) => seen.push(value) });
+  const keys = Object.keys(state);
+  assert.equal(keys.length, 36);
+  assert.deepEqual([keys[0], keys[12], keys[35]], ['graph', 'draw2DPositions', 'timelineSignature']);
+  state.selection = { kind: 'node', id: 'a' };
+  assert.deepEqual(seen, [{ kind: 'node', id: 'a' }]);
+  assert.throws(() => {
+    state.unknownKey = 1;
+  });
+  assert.equal(operationOrder.length, 58);
+  assert.equal(new Set(operationOrder).size, 58);
+});
