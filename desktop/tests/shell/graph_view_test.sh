@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Desktop test of the 2D graph view in the real program under Xvfb: the built-in example is drawn
+# (its event diamonds found on screen by their colour), and the mouse pans the background, zooms
+# with the wheel about the pointer, and drags one node away from the others.
+# Usage: graph_view_test.sh PROGRAM [ARTIFACT_DIR]
+set -uo pipefail
+
+program=$1
+artifacts=${2:-}
+here=$(dirname "$0")
+
+# A screen larger than the window, so the window keeps its 1440 x 900 and its place is known.
+SCREEN=1600x1000 source "$here/xvfb_session.sh"
+
+event_colour='#efa560'
+# The canvas of the window at 80,50 (below the menu bar, the top bar and the canvas toolbar).
+canvas=(390 235 1120 700)
+
+shot() { import -window root "$work/$1.png" 2>/dev/null; }
+# "count minx miny maxx maxy" of the event colour in the canvas, or "0".
+events() { "$here/colour_box.py" "$work/$1.png" "$event_colour" "${@:2}"; }
+drawn() { shot now && read -r count _ <<<"$(events now "${canvas[@]}")" && ((count > 2000)); }
+near() { (( ${1#-} <= $2 )); }
+
+"$program" >"$work/program.out" 2>"$work/program.err" &
+started+=($!)
+wait_for 60 has_window || fail "no window titled \"Vantrel Graph\" appeared"
+wait_for 60 drawn || fail "the example's event nodes are not drawn: $(events now "${canvas[@]}")"
+sleep 1.5 # the live simulation settles; the example's stored positions keep every node pinned
+shot start
+read -r count x0 y0 x1 y1 <<<"$(events start "${canvas[@]}")"
+echo "ok: the example is drawn ($count pixels of event diamonds within $x0,$y0 .. $x1,$y1)"
+
+# Panning: a drag on the empty background moves the whole picture by the pointer's travel.
+xdotool mousemove 400 245 mousedown 1
+for step in 1 2 3 4 5 6; do xdotool mousemove $((400 + step * 10)) $((245 + step * 5)); sleep 0.05; done
+xdotool mouseup 1
+sleep 0.5
+shot panned
+read -r _ px0 py0 px1 py1 <<<"$(events panned "${canvas[@]}")"
+near $((px0 - x0 - 60)) 1 && near $((py0 - y0 - 30)) 1 && near $((px1 - x1 - 60)) 1 ||
+  fail "panning by 60,30 moved the picture from $x0,$y0 to $px0,$py0"
+echo "ok: a background drag of 60,30 panned the picture by $((px0 - x0)),$((py0 - y0))"
+
+# Wheel zoom: one notch down scales the picture by 0.9 about the pointer (zooming out keeps the
+# whole picture inside the canvas, where its box can be measured).
+xdotool mousemove 950 585 click 5
+sleep 0.5
+shot zoomed
+read -r _ zx0 zy0 zx1 zy1 <<<"$(events zoomed "${canvas[@]}")"
+ratio=$(( (zx1 - zx0) * 1000 / (px1 - px0) ))
+(( ratio >= 885 && ratio <= 915 )) || fail "one wheel notch scaled the picture by $ratio/1000"
+echo "ok: one wheel notch scaled the picture by $ratio/1000"
+
+# Dragging the topmost event diamond moves it alone.
+read -r _ tx0 ty0 tx1 ty1 <<<"$(events zoomed "$zx0" "$zy0" $((zx1 - zx0 + 1)) 36)"
+cx=$(( (tx0 + tx1) / 2 )) cy=$(( (ty0 + ty1) / 2 ))
+xdotool mousemove "$cx" "$cy" mousedown 1
+for step in 1 2 3 4 5 6 7 8; do xdotool mousemove $((cx + step * 15)) $((cy + step * 20)); sleep 0.05; done
+xdotool mouseup 1
+sleep 0.5
+shot dragged
+read -r moved _ <<<"$(events dragged $((cx + 110)) $((cy + 150)) 20 20)"
+read -r left _ <<<"$(events dragged $((cx - 10)) $((cy - 10)) 20 20)"
+((moved > 100)) || fail "no diamond where the node was dropped ($((cx + 120)),$((cy + 160)))"
+((left == 0)) || fail "the dragged node is still at $cx,$cy"
+echo "ok: the node at $cx,$cy was dragged to $((cx + 120)),$((cy + 160))"
+
+[[ -n $artifacts ]] && mkdir -p "$artifacts" && cp "$work/start.png" "$artifacts/desktop-graph.png" &&
+  cp "$work/dragged.png" "$artifacts/desktop-graph-dragged.png"
+echo "graph view desktop test passed"
