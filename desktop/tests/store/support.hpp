@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/store.hpp"
+#include "in_child.hpp"
 
 namespace store_test {
 
@@ -49,9 +50,7 @@ inline void must(std::expected<void, std::string> result) {
   if (!result) throw std::runtime_error("unexpected failure: " + result.error());
 }
 
-// Runs body in a forked child and answers the text it returned; a child that dies answers a note
-// saying how.
-std::string in_child(const std::function<std::string()>& body);
+using test_support::in_child;
 
 // A project with the given id, opened, whose document has one attachment per file content given;
 // the files are ingested from `scratch` and saved at revision 2.
