@@ -16,6 +16,7 @@
 #include "embedded/icon_names.hpp"
 #include "json_schema/json_schema.hpp"
 #include "validation/compact_size.hpp"
+#include "validation/path_set.hpp"
 
 namespace validation {
 namespace {
@@ -140,41 +141,12 @@ std::expected<void, std::string> index_ids(const json& document, std::array<IdIn
   return {};
 }
 
-// Every prefix of every attachment path, keyed by its ASCII lower-case form, so that paths which
-// would land on the same file or folder on a case-insensitive file system are caught.
-struct PrefixUse {
-  std::string_view written;
-  bool folder;
-};
-using PrefixMap = std::unordered_map<std::string, PrefixUse>;
-
-bool record_path(std::string_view path, PrefixMap& prefixes) {
-  std::string lower(path);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  std::size_t from = 0;
-  while (true) {
-    const std::size_t slash = path.find('/', from);
-    const bool folder = slash != std::string_view::npos;
-    const std::size_t end = folder ? slash : path.size();
-    const PrefixUse use{path.substr(0, end), folder};
-    auto [entry, inserted] = prefixes.try_emplace(lower.substr(0, end), use);
-    // Only the same folder, spelt the same way, may be shared by several paths.
-    if (!inserted && !(entry->second.written == use.written && entry->second.folder && folder)) {
-      return false;
-    }
-    if (!folder) return true;
-    from = slash + 1;
-  }
-}
-
 std::expected<void, std::string> check_attachments(const json& document, const IdIndex& attachments) {
-  PrefixMap prefixes;
+  PathSet paths;
   for (const json& attachment : array_member(document, "attachments")) {
     const std::string_view path = text(attachment, "path");
     if (!portable_path(path)) return fail("Attachment path is not portable: " + std::string(path));
-    if (!record_path(path, prefixes)) return fail("Attachment paths collide: " + std::string(path));
+    if (!paths.add(path)) return fail("Attachment paths collide: " + std::string(path));
 
     const json* transcript_id = member(attachment, "transcriptId");
     if (!transcript_id || !transcript_id->is_string()) continue;
