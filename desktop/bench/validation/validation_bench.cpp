@@ -1,5 +1,7 @@
 // What a validation costs beside parsing the same bytes, for a typical graph (about 45 KB) and
 // for one just under the 16 MiB limit. The aim is that validating costs no more than parsing.
+// Two shapes that once cost the square of their size show that they now grow in step with it: one
+// attachment path of many folders, and a plan whose steps all open attachments of one item.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -71,6 +73,41 @@ void run_parse(benchmark::State& state, const Sample& sample) {
   state.counters["json_bytes"] = static_cast<double>(sample.text.size());
 }
 
+// The typical graph with one more attachment at a path of state.range(0) folders.
+Sample deep_path(std::int64_t depth) {
+  json document = validation_bench::sample_graph(Shape{24, 33, 12, 32, 700, 370});
+  std::string path = "assets/";
+  for (std::int64_t i = 0; i < depth; ++i) path += "a/";
+  document["attachments"].push_back({{"id", "deep"}, {"path", path + "b.jpg"}, {"name", "b.jpg"},
+                                     {"mime", "image/jpeg"}, {"source", "Bench"}});
+  return make(std::move(document));
+}
+
+// One node listing state.range(0) attachments, and as many plan steps each opening one of them.
+Sample wide_plan(std::int64_t count) {
+  json document = validation_bench::sample_graph(Shape{24, 33, 0, 0, 700, 370});
+  json& node = document["nodes"][0];
+  json& steps = document["navigation"]["steps"];
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::string id = "file-" + std::to_string(i);
+    document["attachments"].push_back({{"id", id}, {"path", "assets/" + id + ".png"}, {"name", id},
+                                       {"mime", "image/png"}, {"source", "Bench"}});
+    node["attachmentIds"].push_back(id);
+    steps.push_back({{"kind", "node"}, {"id", node["id"]}, {"attachmentId", id}});
+  }
+  return make(std::move(document));
+}
+
+void BM_Validate_DeepPath(benchmark::State& state) {
+  const Sample sample = deep_path(state.range(0));
+  run_validate(state, sample);
+}
+
+void BM_Validate_WidePlan(benchmark::State& state) {
+  const Sample sample = wide_plan(state.range(0));
+  run_validate(state, sample);
+}
+
 void BM_Validate_Typical(benchmark::State& state) { run_validate(state, typical()); }
 void BM_Parse_Typical(benchmark::State& state) { run_parse(state, typical()); }
 void BM_Validate_16MiB(benchmark::State& state) { run_validate(state, largest()); }
@@ -80,6 +117,8 @@ BENCHMARK(BM_Validate_Typical)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Parse_Typical)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Validate_16MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse_16MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Validate_DeepPath)->Arg(20000)->Arg(200000)->Arg(2000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Validate_WidePlan)->Arg(2000)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

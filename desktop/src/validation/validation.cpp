@@ -199,11 +199,31 @@ std::expected<void, std::string> check_layout(const json& document, const IdInde
   return {};
 }
 
+// The attachment ids an item lists, gathered once per item that steps point at: a plan of many
+// steps naming attachments of one item with many attachments costs their sum, not their product.
+class ListedAttachments {
+ public:
+  bool contains(const json& item, const json& id) {
+    if (!id.is_string()) return false;  // every listed id is a string (see check_items)
+    auto [entry, added] = lists_.try_emplace(&item);
+    if (added) {
+      for (const json& listed : array_member(item, "attachmentIds")) {
+        if (listed.is_string()) entry->second.insert(listed.get_ref<const std::string&>());
+      }
+    }
+    return entry->second.contains(id.get_ref<const std::string&>());
+  }
+
+ private:
+  std::unordered_map<const json*, std::unordered_set<std::string_view>> lists_;
+};
+
 std::expected<void, std::string> check_plan(const json& document,
                                             const std::array<IdIndex, 5>& indexes) {
   const json* navigation = member(document, "navigation");
   const json* steps = navigation ? member(*navigation, "steps") : nullptr;
   if (!steps || !steps->is_array()) return {};
+  ListedAttachments listed;
   for (const json& step : *steps) {
     const std::string_view kind = text(step, "kind");
     if (kind == "graph") continue;
@@ -211,15 +231,7 @@ std::expected<void, std::string> check_plan(const json& document,
     const json* target = lookup(items, text(step, "id"));
     if (!target) return fail("Missing presentation target.");
     const json* attachment = member(step, "attachmentId");
-    if (!attachment) continue;
-    bool listed = false;
-    for (const json& id : array_member(*target, "attachmentIds")) {
-      if (id == *attachment) {
-        listed = true;
-        break;
-      }
-    }
-    if (!listed) return fail("Missing presentation attachment.");
+    if (attachment && !listed.contains(*target, *attachment)) return fail("Missing presentation attachment.");
   }
   return {};
 }
