@@ -31,11 +31,9 @@ export function layoutUnavailable(state) {
   return state.graph.nodes.length === 0 || state.timelineActive || state.presentationMode;
 }
 
-/**
- * The studio's layout operations over the engine `view` and the studio record `studio`
- * ({layoutOptions, markChanged, renderAll(full)}).
- */
-export function createAutoLayout(view, studio, page = globalThis.document) {
+/** The studio's layout operations over the studio record `app` ({view, studio, ops}). */
+export function createAutoLayout(app, page = globalThis.document) {
+  const { view, studio } = app;
   const { state } = view;
 
   function applyLayout(options) {
@@ -53,7 +51,7 @@ export function createAutoLayout(view, studio, page = globalThis.document) {
       studio.layoutOptions = { ...options };
     }
     view.renderGraph();
-    studio.markChanged();
+    app.ops.markChanged();
   }
 
   function openAutoLayout() {
@@ -82,7 +80,7 @@ export function createAutoLayout(view, studio, page = globalThis.document) {
             reduceCrossings: flat && data.get('reduce-crossings') !== null,
           });
         },
-        afterSave: () => studio.renderAll(false),
+        afterSave: () => app.ops.renderAll(false),
         isPresenting: () => state.presentationMode,
       },
       page,

@@ -12,10 +12,12 @@ function pointMap(points, axes) {
 }
 
 /**
- * Makes `document` the open graph of `view`, with `assets` (attachment path -> asset record) as
- * the studio's files of it. Answers whether the graph counts as unsaved (migrated captions).
+ * Makes `document` the open graph, with `assets` (attachment path -> asset record) as its files.
+ * A graph that is `unsaved`, or whose legacy captions were migrated, is written by the autosave
+ * without a further edit; a saved one is not written until edited.
  */
-export function loadGraph(view, studio, document, assets, unsaved = false, page = globalThis.document) {
+export function loadGraph(app, document, assets, unsaved = false, page = globalThis.document) {
+  const { view, studio, ops } = app;
   const { state } = view;
   const migrated = migrateCaptions(document);
 
@@ -26,6 +28,7 @@ export function loadGraph(view, studio, document, assets, unsaved = false, page 
   state.navigationOverview = null;
   state.preserveNavigationResize = false;
 
+  ops.pauseTimeline?.();
   state.timelineActive = false;
   state.timelinePosition = 0;
   state.timelineSignature = '';
@@ -33,6 +36,7 @@ export function loadGraph(view, studio, document, assets, unsaved = false, page 
   if (future) future.checked = false;
 
   state.simulation?.stop();
+  for (const url of studio.objectUrls.values()) URL.revokeObjectURL(url);
   view.destroy3D?.();
   state.graph3dSpacing = 1;
   state.simNodes = [];
@@ -41,7 +45,9 @@ export function loadGraph(view, studio, document, assets, unsaved = false, page 
 
   state.graph = document;
   studio.graphAssets = new Map(assets);
+  studio.objectUrls = new Map();
   state.selection = null;
+  studio.detailsOpen = false;
   view.closePreviewViewer?.();
   state.typeFilter = 'all';
   state.linkTypeFilter = 'all';
@@ -55,6 +61,9 @@ export function loadGraph(view, studio, document, assets, unsaved = false, page 
   view.showViewMode?.();
 
   studio.changeCount += 1;
-  studio.renderAll(true);
-  return unsaved || migrated;
+  studio.attachTarget = null;
+  studio.transcriptTarget = null;
+  const pending = unsaved || migrated;
+  app.autosave.reset({ unsaved: pending, saved: !pending });
+  ops.renderAll();
 }

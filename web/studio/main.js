@@ -1,73 +1,153 @@
-// The studio page's script entry, bundled into app.js: creates the one view engine, wires the
-// page's click delegation, and shows the built-in example. The header, sidebar, editors and the
-// library's restore and autosave join this start-up as their modules arrive.
+// The studio page's script entry, bundled into app.js. Start-up, in order: the studio state and
+// the one view engine, the description dialog, the autosave, the page's listeners, a first render
+// of the blank graph, the restore of the last saved graph while the page is inert, and last the
+// close protection.
 
-import { newGraph, createDemoLoader, touchGraph } from '../shared/model.js';
+import { createDemoLoader, newGraph } from '../shared/model.js';
+import { parseTranscript } from '../shared/transcript.js';
+import { validateGraph, graphErrorText } from '../shared/validation.js';
 import { createGraphView } from '../shared/view/create-view.js';
-import { createAutoLayout, initialLayoutOptions, layoutUnavailable } from './auto-layout.js';
-import { assetURL, demoAsset } from './bridge.js';
+import { bindDescriptionDialog } from '../shared/view/description-dialog.js';
+import { createAutoLayout } from './auto-layout.js';
+import { createNativeBridge } from './bridge.js';
+import { guardClose } from './close-guard.js';
+import { bindAppDispatcher, bindEditorDialogDispatcher, createActionTable } from './dispatch.js';
+import { checkPortablePaths, presentationName } from './export-names.js';
+import { renderHeader } from './header.js';
 import { loadGraph } from './load-graph.js';
 import { dragNode } from './node-drag.js';
+import { createSaving } from './saving.js';
+import { bindSearch, renderSidebar, setSidebarCollapsed, sidebarCollapsed } from './sidebar.js';
+import { createStudioState, setInert } from './studio-state.js';
 
 const page = globalThis.document;
-const shell = globalThis.vantrelShell;
+const bridge = createNativeBridge(globalThis.vantrelShell, { presentationName, checkPortablePaths });
+const studio = createStudioState();
+const demoLoader = createDemoLoader(page, bridge);
+const firstGraph = newGraph();
+studio.graphAssets = demoLoader.assets(firstGraph);
 
-const studio = {
-  graphAssets: new Map(),
-  changeCount: 0,
-  layoutOptions: initialLayoutOptions(),
-  markChanged() {
-    studio.changeCount += 1;
-    touchGraph(view.state.graph);
-  },
-  renderAll(full) {
-    if (full) view.renderGraph();
-    else view.highlightGraph();
-    renderCanvasState();
-  },
-};
+// The studio record every module works through: engine, state, bridge, operations, actions.
+const app = { studio, bridge, demoLoader, ops: {}, appActions: createActionTable(), dialogActions: createActionTable() };
 
+const openDialogs = '#detail-dialog[open], #editor-dialog[open], #graph-description-dialog[open], #planning-dialog[open], #export-dialog[open], dialog.icon-picker[open]';
 const hooks = {
   canEdit: () => true,
-  onChanged: () => studio.markChanged(),
+  onClearDetails: () => {
+    studio.detailsOpen = false;
+  },
+  onSelection: () => {
+    app.ops.renderSidebar();
+    app.ops.renderDetails?.();
+  },
+  onHeader: () => app.ops.renderHeader(),
+  onChanged: () => app.ops.markChanged(),
+  beforeNavigate: () => app.ops.submitOpenDetails?.() ?? true,
+  onPause: () => app.ops.pauseTimeline?.(),
+  onTimelineRender: () => app.ops.renderTimeline?.(),
+  onTimelineClose: () => app.ops.closeTimeline?.(),
+  onTimelineSeek: (position) => app.ops.seekTimeline?.(position),
+  detailAction: () => '<button class="text-button" type="button" data-action="open-details">Edit details ↗</button>',
+  isDialogOpen: () => page.querySelector(openDialogs) !== null,
 };
 
-const view = createGraphView({
-  graph: newGraph(),
+const attachmentUrl = (attachment) => {
+  const record = studio.graphAssets.get(attachment?.path);
+  return record ? bridge.assetURL(record) : null;
+};
+
+app.view = createGraphView({
+  graph: firstGraph,
   attachments: {
-    url: (attachment) => {
-      const record = studio.graphAssets.get(attachment.path);
-      return record && shell ? assetURL(shell, record) : null;
+    url: attachmentUrl,
+    allowExternalOpen: false,
+    async transcript(attachment) {
+      const record = studio.graphAssets.get(attachment?.path);
+      if (!record) throw new Error('Transcript file is missing. Replace the transcript in Edit details.');
+      return parseTranscript(await bridge.readText(record));
     },
   },
   hooks,
 });
+const { view } = app;
 hooks.onNodeDrag = dragNode(view);
 
-const autoLayout = createAutoLayout(view, studio);
+app.ops.refreshDescription = bindDescriptionDialog(
+  () => view.state.graph.graph,
+  () => {
+    app.ops.pauseTimeline?.();
+    app.ops.renderTimeline?.();
+  },
+);
 
-// The parts of the canvas that follow the open graph: the empty-graph hint and the layout button.
-function renderCanvasState() {
-  const { state } = view;
-  const empty = page.getElementById('empty-graph');
-  if (empty) empty.hidden = state.graph.nodes.length > 0 || state.presentationMode;
-  const layoutButton = page.querySelector('[data-action="auto-layout"]');
-  if (layoutButton) layoutButton.disabled = layoutUnavailable(state);
-}
-
-const studioActions = {
-  'auto-layout': () => autoLayout.openAutoLayout(),
-  'close-dialog': () => page.getElementById('editor-dialog').close(),
-};
-
-page.addEventListener('click', (event) => {
-  const element = event.target.closest?.('[data-action]');
-  if (!element || element.disabled) return;
-  const action = element.getAttribute('data-action');
-  if (view.handleAction(action, element)) return;
-  studioActions[action]?.(element);
+const saving = createSaving(app);
+app.autosave = saving.autosave;
+const autoLayout = createAutoLayout(app);
+Object.assign(app.ops, {
+  markChanged: saving.markChanged,
+  saveNow: saving.saveNow,
+  renderHeader: () => renderHeader(app),
+  renderSidebar: () => renderSidebar(view),
+  renderAll(full = true) {
+    app.ops.renderHeader();
+    app.ops.renderSidebar();
+    app.ops.renderDetails?.();
+    view.renderPreview?.();
+    if (full) view.renderGraph();
+    else view.highlightGraph();
+    if (view.state.timelineActive) app.ops.refreshTimeline?.(true);
+  },
 });
 
-const demoLoader = createDemoLoader(page, { demoAsset });
-const example = demoLoader.graph();
-loadGraph(view, studio, example, demoLoader.assets(example));
+app.appActions.register({
+  'toggle-sidebar': () => setSidebarCollapsed(!sidebarCollapsed()),
+  'save-graph': () => app.ops.saveNow(),
+  'auto-layout': () => autoLayout.openAutoLayout(),
+});
+app.dialogActions.register({ 'close-dialog': () => page.getElementById('editor-dialog').close() });
+
+bindAppDispatcher(app);
+bindEditorDialogDispatcher(app);
+bindSearch(view);
+globalThis.addEventListener('beforeunload', (event) => {
+  if (!studio.isDirty) return;
+  event.preventDefault();
+  event.returnValue = '';
+});
+page.addEventListener('visibilitychange', () => {
+  if (page.visibilityState !== 'hidden') return;
+  app.ops.pauseTimeline?.();
+  app.ops.refreshTimeline?.();
+  if (studio.isDirty) app.autosave.flush();
+});
+globalThis.addEventListener('pagehide', () => {
+  app.ops.pauseTimeline?.();
+  if (studio.isDirty) app.autosave.flush();
+});
+
+app.ops.renderAll();
+
+async function restoreLastGraph() {
+  const restoreMark = studio.changeCount;
+  setInert(studio, true);
+  try {
+    const answer = await bridge.restoreGraph();
+    if (answer === null || studio.changeCount !== restoreMark) return;
+    const messages = validateGraph(answer.graph);
+    if (messages.length > 0) throw new Error(graphErrorText(messages));
+    loadGraph(app, answer.graph, answer.assets);
+    if (answer.recovery) view.notify(answer.recovery, false, 15_000);
+  } catch (error) {
+    view.notify(`Could not restore the last saved graph: ${error?.message ?? error}`, true);
+  } finally {
+    setInert(studio, false);
+  }
+}
+restoreLastGraph();
+
+page.querySelector('[data-action="export-editable"] small').textContent =
+  'Back up the last saved version in a new folder. Unsaved edits are not included.';
+bridge.protectClose(() => guardClose(app)).catch((error) => {
+  setInert(studio, true);
+  view.notify(`Could not enable safe application closing: ${error?.message ?? error}`, true);
+});
