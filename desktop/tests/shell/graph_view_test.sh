@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Desktop test of the 2D graph view in the real program under Xvfb: the built-in example is drawn
 # (its event diamonds found on screen by their colour), and the mouse pans the background, zooms
-# with the wheel about the pointer, and drags one node away from the others.
-# Usage: graph_view_test.sh PROGRAM [ARTIFACT_DIR]
+# with the wheel about the pointer, and drags one node away from the others; the drag is saved.
+# Then a node is dragged and the close button pressed at once: the page saves that edit first and
+# only then closes the window, and the program ends with status 0.
+# Usage: graph_view_test.sh PROGRAM CLOSE_REQUEST_TOOL [ARTIFACT_DIR]
 set -uo pipefail
 
 program=$1
-artifacts=${2:-}
+close_request=$2
+artifacts=${3:-}
 here=$(dirname "$0")
 
 # A screen larger than the window, so the window keeps its 1440 x 900 and its place is known.
@@ -23,7 +26,8 @@ drawn() { shot now && read -r count _ <<<"$(events now "${canvas[@]}")" && ((cou
 near() { (( ${1#-} <= $2 )); }
 
 "$program" >"$work/program.out" 2>"$work/program.err" &
-started+=($!)
+pid=$!
+started+=($pid)
 wait_for 60 has_window || fail "no window titled \"Vantrel Graph\" appeared"
 wait_for 60 drawn || fail "the example's event nodes are not drawn: $(events now "${canvas[@]}")"
 sleep 1.5 # the live simulation settles; the example's stored positions keep every node pinned
@@ -68,4 +72,23 @@ echo "ok: the node at $cx,$cy was dragged to $((cx + 120)),$((cy + 160))"
 
 [[ -n $artifacts ]] && mkdir -p "$artifacts" && cp "$work/start.png" "$artifacts/desktop-graph.png" &&
   cp "$work/dragged.png" "$artifacts/desktop-graph-dragged.png"
+
+# The library's one project: its revision and the stored position of the first event node.
+current=$(echo "$XDG_DATA_HOME"/*/prototype/projects/*/current.json)
+revision() { grep -o '^{"revision":[0-9]*' "$current" | grep -o '[0-9]*$'; }
+saved() { [[ $(revision) == "$1" ]]; }
+wait_for 10 saved 2 || fail "the drag was not saved (revision $(revision), not 2)"
+echo "ok: the drag was saved as revision 2"
+
+# A drag followed at once by the close button: saved first (revision 3), then the window goes.
+xdotool mousemove $((cx + 120)) $((cy + 160)) mousedown 1
+for step in 1 2 3 4; do xdotool mousemove $((cx + 120 - step * 20)) $((cy + 160)); sleep 0.05; done
+xdotool mouseup 1
+"$close_request" "$(windows | head -n 1)" || fail "could not send the close request"
+wait_for 30 eval '! alive "$pid"' || fail "the window stayed open after the close request"
+wait "$pid"
+status=$?
+[[ $status == 0 ]] || fail "the program ended with status $status"
+saved 3 || fail "the edit made just before closing was not saved (revision $(revision), not 3)"
+echo "ok: the close button saved the unsaved drag (revision 3), closed the window and ended with 0"
 echo "graph view desktop test passed"
