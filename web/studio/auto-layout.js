@@ -32,7 +32,7 @@ export function layoutUnavailable(state) {
 }
 
 /** The studio's layout operations over the studio record `app` ({view, studio, ops}). */
-export function createAutoLayout(app, page = globalThis.document) {
+export function createAutoLayout(app) {
   const { view, studio } = app;
   const { state } = view;
 
@@ -68,23 +68,19 @@ export function createAutoLayout(app, page = globalThis.document) {
       ? `<label class="check-field"><input type="checkbox" name="reduce-crossings" aria-describedby="crossing-hint"${remembered.reduceCrossings ? ' checked' : ''}> Reduce line crossings</label>
          <p id="crossing-hint" class="muted-copy">Tries to untangle links. Some crossings may remain.</p>`
       : '<p class="muted-copy">Circle, Hierarchy, and crossing reduction are available in 2D.</p>';
-    const form = openEditor(
-      {
-        title: 'Auto layout',
-        kicker: `${flat ? '2D' : '3D'} / LAYOUT`,
-        body: `${choices}<p id="layout-description" class="muted-copy">${escapeHtml(descriptions[algorithm])}</p>${selectFieldHtml('spacing', 'Spacing', spacings, spacing)}${extra}`,
-        submit(data) {
-          applyLayout({
-            algorithm: String(data.get('algorithm')),
-            spacing: String(data.get('spacing')),
-            reduceCrossings: flat && data.get('reduce-crossings') !== null,
-          });
-        },
-        afterSave: () => app.ops.renderAll(false),
-        isPresenting: () => state.presentationMode,
+    const form = openEditor(app, {
+      title: 'Auto layout',
+      kicker: `${flat ? '2D' : '3D'} / LAYOUT`,
+      body: `${choices}<p id="layout-description" class="muted-copy">${escapeHtml(descriptions[algorithm])}</p>${selectFieldHtml('spacing', 'Spacing', spacings, spacing)}${extra}`,
+      submit(data) {
+        applyLayout({
+          algorithm: String(data.get('algorithm')),
+          spacing: String(data.get('spacing')),
+          reduceCrossings: flat && data.get('reduce-crossings') !== null,
+        });
       },
-      page,
-    );
+      fullRender: false,
+    });
     form.closest('dialog').querySelector('button[type="submit"]').textContent = 'Apply layout';
     const select = form.querySelector('[name="algorithm"]');
     select.addEventListener('change', () => {

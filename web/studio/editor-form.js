@@ -24,35 +24,45 @@ export function selectFieldHtml(name, label, choices, selected) {
 }
 
 /**
- * Opens the general editor dialog with a form. `submit(formData)` runs on a valid submit; when
- * it returns, the dialog closes and `afterSave()` runs; when it throws, its message shows in the
- * alert line and the dialog stays. `isPresenting()` true makes the submit do nothing.
+ * Builds a titled form into the general editor dialog (`#editor-dialog`) or, `inDetail`, into the
+ * detail dialog (`#detail-dialog`), opens that dialog, and answers the form. On a submit that the
+ * browser's field constraints let through, `submit(formData)` runs; a thrown error's message
+ * shows in the alert line and the dialog stays; otherwise the dialog closes and the studio
+ * re-renders (the graph only when `fullRender`). In presentation mode a submit does nothing.
  */
-export function openEditor({ title, kicker = '', body, submit, afterSave = () => {}, isPresenting = () => false }, page = globalThis.document) {
-  const dialog = page.getElementById('editor-dialog');
-  const container = page.getElementById('dialog-body');
+export function openEditor(app, { title, kicker = '', body, submit, inDetail = false, fullRender = true, movable = inDetail }) {
+  const page = app.page ?? globalThis.document;
+  app.ops.pauseTimeline?.();
+  app.ops.renderTimeline?.();
+  const dialog = page.getElementById(inDetail ? 'detail-dialog' : 'editor-dialog');
+  const container = page.getElementById(inDetail ? 'detail-content' : 'dialog-body');
+  const closeAction = inDetail ? 'close-detail' : 'close-dialog';
+  const formId = inDetail ? 'detail-form' : 'editor-form';
+  const errorId = inDetail ? 'detail-error' : 'dialog-error';
   const kickerHtml = kicker ? `<span class="detail-kicker">${escapeHtml(kicker)}</span>` : '';
-  container.innerHTML = `
-    <div class="dialog-head"><div>${kickerHtml}<h2 title="${escapeHtml(title)}">${escapeHtml(title)}</h2></div>
-      <button class="close-dialog" type="button" data-action="close-dialog" aria-label="Close dialog">×</button></div>
-    <form id="editor-form" class="dialog-content"><p id="dialog-error" class="dialog-error" role="alert"></p>${body}</form>
-    <div class="dialog-actions editor-save-actions">
-      <button class="button" type="button" data-action="close-dialog">Cancel</button>
-      <button class="button button-primary" type="submit" form="editor-form">Save changes</button>
-    </div>`;
-  const form = container.querySelector('#editor-form');
+  const moveButton = movable ? app.ops.moveButtonHtml?.() ?? '' : '';
+  container.innerHTML = `<div class="dialog-head"><div>${kickerHtml}<h2 title="${escapeHtml(title)}">${escapeHtml(title)}</h2></div>${moveButton}<button class="close-dialog" type="button" data-action="${closeAction}" aria-label="Close ${inDetail ? 'details' : 'dialog'}">×</button></div>
+<form id="${formId}" class="dialog-content"><p id="${errorId}" class="dialog-error" role="alert"></p>${body}</form>${inDetail ? '<div id="detail-support" class="detail-support"></div>' : ''}
+<div class="dialog-actions ${inDetail ? 'detail-save-actions' : 'editor-save-actions'}"><button class="button" type="button" data-action="${closeAction}">Cancel</button><button class="button button-primary" type="submit" form="${formId}">Save changes</button></div>`;
+  const form = container.querySelector(`#${formId}`);
   if (!dialog.open) dialog.showModal();
+  app.ops.makeDialogMovable?.(dialog, movable);
+
   form.addEventListener('submit', (event) => {
     event.preventDefault();
-    if (isPresenting()) return;
+    if (app.view.state.presentationMode) return;
     try {
       submit(new FormData(form));
     } catch (error) {
-      container.querySelector('#dialog-error').textContent = error.message;
+      form.querySelector(`#${errorId}`).textContent = error?.message ?? String(error);
       return;
     }
+    if (inDetail) {
+      app.studio.detailsOpen = false;
+      app.studio.detailFormKey = null;
+    }
     dialog.close();
-    afterSave();
+    app.ops.renderAll(fullRender);
   });
   container.querySelector('input, select, textarea')?.focus();
   return form;
