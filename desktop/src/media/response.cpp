@@ -44,13 +44,16 @@ class File {
     return true;
   }
 
-  // The bytes [offset, offset + length) as a string, read straight into its storage.
+  // The bytes [offset, offset + length) as a string, read straight into its storage. The count
+  // is the one asked for, not the one resize_and_overwrite passes: libstdc++ 12 passes the grown
+  // capacity there (30 for 16 to 29 bytes), which would read past the part or the file's end.
   std::optional<std::string> read(std::uint64_t offset, std::uint64_t length) const {
     std::string bytes;
     bool ok = true;
-    bytes.resize_and_overwrite(static_cast<std::size_t>(length), [&](char* out, std::size_t n) {
-      ok = read_at(offset, out, n);
-      return ok ? n : 0;
+    const auto count = static_cast<std::size_t>(length);
+    bytes.resize_and_overwrite(count, [&](char* out, std::size_t) {
+      ok = read_at(offset, out, count);
+      return ok ? count : 0;
     });
     if (!ok) return std::nullopt;
     return bytes;

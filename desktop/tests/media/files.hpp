@@ -51,6 +51,7 @@ class Files {
  private:
   static std::string make(const std::string& name) {
     if (name == "hundred") return pattern(100);
+    if (name == "twenty") return pattern(20);
     if (name == "empty") return "";
     if (name == "tiny.pdf") return "%PDF";                     // labelled PDF, too short to check
     if (name == "real.pdf") return "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";  // a PDF's opening bytes

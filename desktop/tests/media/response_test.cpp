@@ -100,7 +100,8 @@ std::string label_name(const testing::TestParamInfo<Case>& info) {
 }
 
 
-// A 100-byte file and every form of Range header.
+// A 100-byte file and every form of Range header, and answers of 16 to 29 bytes (a part or a whole
+// file of 20 bytes), whose reading once asked for the string's grown capacity instead.
 INSTANTIATE_TEST_SUITE_P(Ranges, Answers, testing::Values(
     Case{"no range: whole file", "hundred", bin, "GET", std::nullopt, 200},
     Case{"open end from 0", "hundred", bin, "GET", "bytes=0-", 206, 0, 99},
@@ -109,6 +110,9 @@ INSTANTIATE_TEST_SUITE_P(Ranges, Answers, testing::Values(
     Case{"start past the size", "hundred", bin, "GET", "bytes=150-160", 416},
     Case{"last byte", "hundred", bin, "GET", "bytes=99-99", 206, 99, 99},
     Case{"first byte", "hundred", bin, "GET", "bytes=0-0", 206, 0, 0},
+    Case{"16 bytes", "hundred", bin, "GET", "bytes=0-15", 206, 0, 15},
+    Case{"29 bytes", "hundred", bin, "GET", "bytes=10-38", 206, 10, 38},
+    Case{"30 bytes", "hundred", bin, "GET", "bytes=70-", 206, 70, 99},
     Case{"suffix longer than the file", "hundred", bin, "GET", "bytes=-500", 206, 0, 99},
     Case{"suffix", "hundred", bin, "GET", "bytes=-10", 206, 90, 99},
     Case{"suffix of the exact size", "hundred", bin, "GET", "bytes=-100", 206, 0, 99},
@@ -139,7 +143,9 @@ INSTANTIATE_TEST_SUITE_P(Ranges, Answers, testing::Values(
     Case{"any range of an empty file", "empty", bin, "GET", "bytes=0-", 416},
     Case{"suffix of an empty file", "empty", "video/mp4", "GET", "bytes=-1", 416},
     Case{"HEAD range of an empty file", "empty", bin, "HEAD", "bytes=0-0", 416},
-    Case{"empty file without range", "empty", bin, "GET", std::nullopt, 200}), label_name);
+    Case{"empty file without range", "empty", bin, "GET", std::nullopt, 200},
+    Case{"whole file of 20 bytes", "twenty", bin, "GET", std::nullopt, 200},
+    Case{"the last 20 of 20 bytes", "twenty", bin, "GET", "bytes=-20", 206, 0, 19}), label_name);
 
 // The size limits: 16 MiB for a whole file, 1 MiB per range and per first audio or video answer.
 INSTANTIATE_TEST_SUITE_P(Limits, Answers, testing::Values(
