@@ -16,6 +16,7 @@ import { checkPortablePaths, presentationName } from './export-names.js';
 import { renderHeader } from './header.js';
 import { loadGraph } from './load-graph.js';
 import { dragNode } from './node-drag.js';
+import { installEditors } from './editors/install.js';
 import { createSaving } from './saving.js';
 import { bindSearch, renderSidebar, setSidebarCollapsed, sidebarCollapsed } from './sidebar.js';
 import { createStudioState, setInert } from './studio-state.js';
@@ -105,6 +106,7 @@ app.appActions.register({
   'auto-layout': () => autoLayout.openAutoLayout(),
 });
 app.dialogActions.register({ 'close-dialog': () => page.getElementById('editor-dialog').close() });
+installEditors(app);
 
 bindAppDispatcher(app);
 bindEditorDialogDispatcher(app);

@@ -11,6 +11,7 @@
 import { createActions } from './actions.js';
 import { matchesEntityFilters, matchesLinkFilters } from './filters.js';
 import { labelLines } from './labels.js';
+import { notesWithDetails } from './notes.js';
 import { createLookups } from './lookup.js';
 import { bindPointer2d } from './pointer2d.js';
 import { revealTester, showFutureItems } from './reveal.js';
@@ -57,6 +58,7 @@ export function createGraphView({ graph, attachments = {}, hooks = {} } = {}, pa
   Object.assign(ops, createView2d(context));
   Object.assign(ops, bindPointer2d(context));
   ops.labelLines = labelLines;
+  ops.notesWithDetails = notesWithDetails;
 
   actions.register({
     'close-preview': () => ops.setSelection(null, null),
