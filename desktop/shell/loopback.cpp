@@ -4,6 +4,7 @@
 
 #include "main_thread.hpp"
 #include "soup_headers.hpp"
+#include "soup_server.hpp"
 
 namespace shell {
 namespace {
@@ -19,28 +20,14 @@ void on_finished(SoupServerMessage*, gpointer data) { static_cast<Pending*>(data
 }  // namespace
 
 std::expected<std::unique_ptr<LoopbackListener>, std::string> LoopbackListener::start(SchemeHandler handler) {
-  SoupServer* server = soup_server_new(nullptr, nullptr);
-  GError* error = nullptr;
-  GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-  GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
-  const bool listening = soup_server_listen(server, address, static_cast<SoupServerListenOptions>(0), &error);
-  g_object_unref(address);
-  g_object_unref(loopback);
-  if (!listening) {
-    std::string message = std::string("cannot listen on 127.0.0.1: ") + error->message;
-    g_error_free(error);
-    g_object_unref(server);
-    return std::unexpected(message);
-  }
-  return std::unique_ptr<LoopbackListener>(new LoopbackListener(server, std::move(handler)));
+  auto listening = listen_on_loopback(0);
+  if (!listening) return std::unexpected(listening.error());
+  return std::unique_ptr<LoopbackListener>(new LoopbackListener(*listening, std::move(handler)));
 }
 
-LoopbackListener::LoopbackListener(SoupServer* server, SchemeHandler handler)
-    : server_(server), handler_(std::move(handler)) {
-  GSList* uris = soup_server_get_uris(server_);
-  const int port = uris != nullptr ? g_uri_get_port(static_cast<GUri*>(uris->data)) : 0;
-  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-  host_ = "127.0.0.1:" + std::to_string(port);
+LoopbackListener::LoopbackListener(LoopbackServer listening, SchemeHandler handler)
+    : server_(listening.server), handler_(std::move(handler)) {
+  host_ = "127.0.0.1:" + std::to_string(listening.port);
   origin_ = "http://" + host_;
   soup_server_add_handler(server_, nullptr, &LoopbackListener::on_request, this, nullptr);
 }
@@ -55,10 +42,7 @@ void LoopbackListener::on_request(SoupServer*, SoupServerMessage* message, const
   SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
   // Exactly one Host header naming this address and port; get_list joins several with commas.
   const char* host = soup_message_headers_get_list(headers, "Host");
-  if (host == nullptr || self->host_ != host) {
-    soup_server_message_set_status(message, SOUP_STATUS_FORBIDDEN, nullptr);
-    return;
-  }
+  if (host == nullptr || self->host_ != host) return write_answer(message, SOUP_STATUS_FORBIDDEN, {}, {});
 
   HttpRequest request;
   request.method = soup_server_message_get_method(message);
@@ -74,11 +58,7 @@ void LoopbackListener::on_request(SoupServer*, SoupServerMessage* message, const
     on_main_thread([pending, answer = std::move(answer)] {
       SoupServerMessage* message = pending->message;
       if (!pending->finished) {
-        soup_server_message_set_status(message, static_cast<guint>(answer.status), nullptr);
-        SoupMessageHeaders* out = soup_server_message_get_response_headers(message);
-        write_headers(out, answer.headers);
-        soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY,
-                                 answer.body.data(), answer.body.size());
+        write_answer(message, answer.status, answer.headers, answer.body);
         soup_server_message_unpause(message);
       }
       g_signal_handlers_disconnect_by_data(message, pending);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "http.hpp"
+#include "soup_server.hpp"
 
 typedef struct _SoupServer SoupServer;
 typedef struct _SoupServerMessage SoupServerMessage;
@@ -30,7 +31,7 @@ class LoopbackListener {
   const std::string& host() const { return host_; }
 
  private:
-  LoopbackListener(SoupServer* server, SchemeHandler handler);
+  LoopbackListener(LoopbackServer listening, SchemeHandler handler);
   static void on_request(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, void* self);
 
   SoupServer* server_;

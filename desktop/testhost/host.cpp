@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <strings.h>
 
 #include <libsoup/soup.h>
 
@@ -11,6 +10,7 @@
 #include "json_input/json_input.hpp"
 #include "main_loop.hpp"
 #include "media/response.hpp"
+#include "soup_server.hpp"
 #include "static_files.hpp"
 #include "store/mime.hpp"
 
@@ -36,17 +36,7 @@ Answer json_answer(int status, const std::string& body) {
 Answer message_answer(int status, const std::string& message) { return json_answer(status, dump(json(message))); }
 
 void write(SoupServerMessage* message, const Answer& answer) {
-  soup_server_message_set_status(message, static_cast<guint>(answer.status), nullptr);
-  SoupMessageHeaders* out = soup_server_message_get_response_headers(message);
-  for (const auto& [name, value] : answer.headers) {
-    // Through libsoup's own setter, so that a HEAD answer keeps the length of the body it omits.
-    if (strcasecmp(name.c_str(), "Content-Length") == 0)
-      soup_message_headers_set_content_length(out, std::strtoll(value.c_str(), nullptr, 10));
-    else
-      soup_message_headers_append(out, name.c_str(), value.c_str());
-  }
-  soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY, answer.body.data(),
-                           answer.body.size());
+  shell::write_answer(message, answer.status, answer.headers, answer.body);
 }
 
 // A request answered later, from any thread, exactly once. The message stays paused until then;
@@ -122,22 +112,10 @@ Host::~Host() {
 }
 
 std::expected<std::string, std::string> Host::listen(int port) {
-  server_ = soup_server_new(nullptr, nullptr);
-  GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-  GSocketAddress* address = g_inet_socket_address_new(loopback, static_cast<guint16>(port));
-  GError* error = nullptr;
-  const bool listening = soup_server_listen(server_, address, static_cast<SoupServerListenOptions>(0), &error);
-  g_object_unref(address);
-  g_object_unref(loopback);
-  if (!listening) {
-    std::string text = std::string("cannot listen on 127.0.0.1:") + std::to_string(port) + ": " + error->message;
-    g_error_free(error);
-    return std::unexpected(text);
-  }
-  GSList* uris = soup_server_get_uris(server_);
-  const int bound = uris != nullptr ? g_uri_get_port(static_cast<GUri*>(uris->data)) : port;
-  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-  origin_ = "http://127.0.0.1:" + std::to_string(bound);
+  auto listening = shell::listen_on_loopback(port);
+  if (!listening) return std::unexpected(listening.error());
+  server_ = listening->server;
+  origin_ = "http://127.0.0.1:" + std::to_string(listening->port);
   soup_server_add_handler(server_, nullptr, &Host::on_request, this, nullptr);
   return origin_;
 }

@@ -1,0 +1,36 @@
+#include "soup_server.hpp"
+
+#include <libsoup/soup.h>
+
+#include "soup_headers.hpp"
+
+namespace shell {
+
+std::expected<LoopbackServer, std::string> listen_on_loopback(int port) {
+  SoupServer* server = soup_server_new(nullptr, nullptr);
+  GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+  GSocketAddress* address = g_inet_socket_address_new(loopback, static_cast<guint16>(port));
+  GError* error = nullptr;
+  const bool listening = soup_server_listen(server, address, static_cast<SoupServerListenOptions>(0), &error);
+  g_object_unref(address);
+  g_object_unref(loopback);
+  if (!listening) {
+    std::string message = "cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + error->message;
+    g_error_free(error);
+    g_object_unref(server);
+    return std::unexpected(message);
+  }
+  GSList* uris = soup_server_get_uris(server);
+  const int bound = uris != nullptr ? g_uri_get_port(static_cast<GUri*>(uris->data)) : port;
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  return LoopbackServer{server, bound};
+}
+
+void write_answer(SoupServerMessage* message, int status, const HeaderList& headers, std::string_view body) {
+  soup_server_message_set_status(message, static_cast<guint>(status), nullptr);
+  write_headers(soup_server_message_get_response_headers(message), headers);
+  soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY, body.data(),
+                           body.size());
+}
+
+}  // namespace shell
