@@ -5,8 +5,10 @@
 //   VG_DIST_DESKTOP  the built studio page folder (dist-desktop/)
 //   VG_EXAMPLE       the example graph folder (graph.json + assets/)
 // Without them the tests skip, so a plain `node --test` in web/ stays a logic-only run.
+// Also: waiting for a condition, reading the library's stored record, and test pages that bundle
+// chosen modules into the real studio markup.
 import { spawn } from 'node:child_process';
-import { mkdtemp, mkdir, rm } from 'node:fs/promises';
+import { copyFile, mkdtemp, mkdir, readdir, readFile, rm, symlink } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
@@ -129,4 +131,35 @@ export async function newPage(browser, timeout = 20_000) {
   const page = await browser.newPage();
   page.setDefaultTimeout(timeout);
   return page;
+}
+
+/** Polls `check` every 50 ms until it answers a truthy value (answered) or `ms` pass (thrown). */
+export async function waitFor(check, what, ms = 10_000) {
+  const started = Date.now();
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() - started > ms) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+/**
+ * A temporary assets folder holding the studio markup and built-in files of VG_DIST_DESKTOP with
+ * `entry` bundled as its app.js, so a test page runs chosen modules in the real page and style.
+ */
+export async function buildTestPage(entry, name) {
+  const { build } = await import('esbuild');
+  const assets = await temporaryFolder(name);
+  await build({ entryPoints: [entry], bundle: true, format: 'iife', target: 'chrome120', outfile: join(assets, 'app.js'), logLevel: 'silent' });
+  await copyFile(join(paths.distDesktop, 'index.html'), join(assets, 'index.html'));
+  await symlink(join(paths.distDesktop, 'builtin'), join(assets, 'builtin'));
+  return assets;
+}
+
+/** The current record (current.json) of the one project in the host's library. */
+export async function storedRecord(host) {
+  const projects = join(host.root, 'projects');
+  const [folder] = (await readdir(projects)).filter((name) => /^[0-9a-f]{64}$/.test(name));
+  return JSON.parse(await readFile(join(projects, folder, 'current.json'), 'utf8'));
 }

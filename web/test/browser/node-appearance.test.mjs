@@ -3,13 +3,9 @@
 // back to the type's appearance, and image imports where only the newest choice lands.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFile, rm, symlink } from 'node:fs/promises';
-import { dirname, join } from 'node:path';
+import { rm } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
-import { build } from 'esbuild';
-import { launchBrowser, newPage, paths, skip, startHost, temporaryFolder } from './harness.mjs';
-
-const here = dirname(fileURLToPath(import.meta.url));
+import { buildTestPage, launchBrowser, newPage, skip, startHost } from './harness.mjs';
 
 let assets;
 let host;
@@ -19,17 +15,7 @@ const problems = [];
 
 before(async () => {
   if (skip) return;
-  assets = await temporaryFolder('appearance');
-  await build({
-    entryPoints: [join(here, 'appearance-page.mjs')],
-    bundle: true,
-    format: 'iife',
-    target: 'chrome120',
-    outfile: join(assets, 'app.js'),
-    logLevel: 'silent',
-  });
-  await copyFile(join(paths.distDesktop, 'index.html'), join(assets, 'index.html'));
-  await symlink(join(paths.distDesktop, 'builtin'), join(assets, 'builtin'));
+  assets = await buildTestPage(fileURLToPath(new URL('./appearance-page.mjs', import.meta.url)), 'appearance');
   host = await startHost({ assets });
   browser = await launchBrowser({ home: host.home });
   tab = await newPage(browser);

@@ -4,31 +4,15 @@
 // and removing types; each change must reach the document the autosave stores in the library.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdir, readFile } from 'node:fs/promises';
-import { join } from 'node:path';
 import { deflateSync } from 'node:zlib';
-import { launchBrowser, newPage, paths, skip, startHost } from './harness.mjs';
+import { launchBrowser, newPage, paths, skip, startHost, storedRecord, waitFor } from './harness.mjs';
 
 let host;
 let browser;
 let tab;
 const problems = [];
 
-async function waitFor(check, what, ms = 10_000) {
-  const started = Date.now();
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() - started > ms) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
-
-async function stored() {
-  const projects = join(host.root, 'projects');
-  const [folder] = (await readdir(projects)).filter((name) => /^[0-9a-f]{64}$/.test(name));
-  return JSON.parse(await readFile(join(projects, folder, 'current.json'), 'utf8')).graph;
-}
+const stored = async () => (await storedRecord(host)).graph;
 
 /** Waits until the autosaved document satisfies `check`; answers that document. */
 const storedWhen = (check, what) =>
