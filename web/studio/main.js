@@ -20,6 +20,7 @@ import { installEditors } from './editors/install.js';
 import { createSaving } from './saving.js';
 import { bindSearch, renderSidebar, setSidebarCollapsed, sidebarCollapsed } from './sidebar.js';
 import { createStudioState, setInert } from './studio-state.js';
+import { installTypes } from './types-dialog.js';
 
 const page = globalThis.document;
 const bridge = createNativeBridge(globalThis.vantrelShell, { presentationName, checkPortablePaths });
@@ -107,6 +108,7 @@ app.appActions.register({
 });
 app.dialogActions.register({ 'close-dialog': () => page.getElementById('editor-dialog').close() });
 installEditors(app);
+installTypes(app);
 
 bindAppDispatcher(app);
 bindEditorDialogDispatcher(app);

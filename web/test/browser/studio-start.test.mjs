@@ -43,13 +43,13 @@ async function openStudio() {
 }
 
 /** Drags a node by (dx, dy) screen pixels; answers its drawn position afterwards. */
-async function dragNode(id, dx, dy) {
+async function dragNode(id, dx, dy, steps = 4) {
   const box = await tab.locator(`.graph-node[data-id="${id}"] circle.halo`).boundingBox();
   const x = box.x + box.width / 2;
   const y = box.y + box.height / 2;
   await tab.mouse.move(x, y);
   await tab.mouse.down();
-  await tab.mouse.move(x + dx, y + dy, { steps: 4 });
+  await tab.mouse.move(x + dx, y + dy, { steps });
   await tab.mouse.up();
   return drawnAt(id);
 }
@@ -123,9 +123,9 @@ test('rapid drags are saved in one write, shown as saved, and come back after a 
   const before = (await stored()).revision;
   const { graph } = await stored();
   const id = graph.nodes[3].id;
-  await dragNode(id, 30, 10);
-  await tab.waitForTimeout(300);
-  const moved = await dragNode(id, 30, 10);
+  // Two drags in quick succession: the autosave writes once, 600 ms after the second.
+  await dragNode(id, 30, 10, 1);
+  const moved = await dragNode(id, 30, 10, 1);
   assert.match(await saveStatus(), /Autosave pending…|Saving locally…/);
   assert.equal(await tab.evaluate(() => document.getElementById('dirty-dot').hidden), false);
   assert.equal(await tab.evaluate(() => document.querySelector('[data-action="save-graph"]').textContent), 'Save changes');
