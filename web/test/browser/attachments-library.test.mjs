@@ -6,7 +6,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { copyFile, readdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { launchBrowser, newPage, paths, skip, startHost, temporaryFolder } from './harness.mjs';
+import { launchBrowser, newPage, paths, skip, startHost, temporaryFolder, waitFor } from './harness.mjs';
 import { exampleAttachments, firstOfType } from './example.mjs';
 
 let host;
@@ -15,16 +15,6 @@ let tab;
 let folder;
 const media = {};
 const problems = [];
-
-async function waitFor(check, what, ms = 10_000) {
-  const started = Date.now();
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() - started > ms) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
 
 /** Every saved graph's current record in the library, by graph id. */
 async function storedRecords() {
