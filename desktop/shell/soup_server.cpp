@@ -1,3 +1,8 @@
+// libsoup's server answers a GET's Range header itself whenever the answer is 200 with a body it
+// keeps: it cuts the body and sets 206 and Content-Range from the request's Range headers joined
+// together, but leaves an explicit Content-Length as it was, so the client waits for bytes that
+// never come. The answer code has already decided about ranges; a body that libsoup does not keep
+// after writing it is left alone.
 #include "soup_server.hpp"
 
 #include <libsoup/soup.h>
@@ -29,8 +34,9 @@ std::expected<LoopbackServer, std::string> listen_on_loopback(int port) {
 void write_answer(SoupServerMessage* message, int status, const HeaderList& headers, std::string_view body) {
   soup_server_message_set_status(message, static_cast<guint>(status), nullptr);
   write_headers(soup_server_message_get_response_headers(message), headers);
-  soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY, body.data(),
-                           body.size());
+  SoupMessageBody* out = soup_server_message_get_response_body(message);
+  soup_message_body_set_accumulate(out, FALSE);
+  soup_message_body_append(out, SOUP_MEMORY_COPY, body.data(), body.size());
 }
 
 }  // namespace shell

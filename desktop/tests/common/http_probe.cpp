@@ -1,0 +1,131 @@
+#include "http_probe.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <strings.h>
+
+namespace test_support {
+namespace {
+
+class Connection {
+ public:
+  explicit Connection(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    if (fd_ < 0) throw std::runtime_error("socket failed");
+    const timeval quiet{5, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &quiet, sizeof quiet);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd_);
+      throw std::runtime_error("connect to 127.0.0.1:" + std::to_string(port) + " failed");
+    }
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection() { ::close(fd_); }
+
+  void send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (sent <= 0) throw std::runtime_error("send failed");
+      bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+  }
+
+  // Appends what arrives to `into`; false at the end of the stream, an error or five quiet seconds.
+  bool receive(std::string& into) {
+    char buffer[16384];
+    const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+    if (got <= 0) return false;
+    into.append(buffer, static_cast<std::size_t>(got));
+    return true;
+  }
+
+ private:
+  int fd_;
+};
+
+// Reads up to the end of the answer's head; the bytes after it stay in `rest`.
+HttpReply read_head(Connection& connection, std::string& rest) {
+  HttpReply reply;
+  std::string bytes;
+  std::size_t end = std::string::npos;
+  while ((end = bytes.find("\r\n\r\n")) == std::string::npos) {
+    if (!connection.receive(bytes)) return reply;
+  }
+  rest = bytes.substr(end + 4);
+  const std::string head = bytes.substr(0, end + 2);
+  std::size_t line_end = head.find("\r\n");
+  const std::string status_line = head.substr(0, line_end);
+  if (status_line.size() >= 12 && status_line.starts_with("HTTP/1.")) reply.status = std::atoi(status_line.c_str() + 9);
+  for (std::size_t at = line_end + 2; at < head.size(); at = line_end + 2) {
+    line_end = head.find("\r\n", at);
+    const std::string line = head.substr(at, line_end - at);
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const std::size_t value = line.find_first_not_of(' ', colon + 1);
+    reply.headers.emplace_back(line.substr(0, colon), value == std::string::npos ? "" : line.substr(value));
+  }
+  return reply;
+}
+
+}  // namespace
+
+std::optional<std::string> HttpReply::header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (key.size() == name.size() && ::strncasecmp(key.data(), name.data(), name.size()) == 0) return value;
+  }
+  return std::nullopt;
+}
+
+std::string request_text(std::string_view method, std::string_view path, int port,
+                         const std::vector<std::string>& headers) {
+  std::string text = std::string(method) + " " + std::string(path) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                     std::to_string(port) + "\r\n";
+  for (const std::string& header : headers) text += header + "\r\n";
+  return text + "\r\n";
+}
+
+HttpReply fetch(int port, const std::string& request) {
+  Connection connection(port);
+  connection.send(request);
+  std::string rest;
+  HttpReply reply = read_head(connection, rest);
+  const auto length = reply.header("Content-Length");
+  const std::size_t expected =
+      request.starts_with("HEAD ") || !length ? 0 : static_cast<std::size_t>(std::strtoull(length->c_str(), nullptr, 10));
+  reply.body = std::move(rest);
+  while (reply.body.size() < expected && connection.receive(reply.body)) {
+  }
+  reply.complete = reply.status != 0 && reply.body.size() == expected;
+  return reply;
+}
+
+void open_and_close(int port, const std::string& request, int count) {
+  for (int i = 0; i < count; ++i) {
+    Connection connection(port);
+    connection.send(request);
+    std::string rest;
+    read_head(connection, rest);
+  }
+}
+
+std::size_t open_descriptors(pid_t process) {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace test_support

@@ -1,0 +1,117 @@
+// The test host's front door behaves as the desktop listener does: it sends exactly the attachment
+// answer, for stored attachments and for page files alike. Each test runs the
+// real graph-testhost on a temporary library root, HOME and assets folder, and talks to it by hand.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "attachment_requests.hpp"
+#include "http_probe.hpp"
+#include "store/mime.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test_support;
+
+class TestHost : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "vg-testhost-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    for (const char* part : {"root", "home", "assets"}) fs::create_directories(folder_ / part);
+    page_file_ = folder_ / "assets" / "clip.txt";
+    std::ofstream(page_file_, std::ios::binary) << "0123456789abcdefghijklmnopqrstuvwxyz";
+
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string root = (folder_ / "root").string(), assets = (folder_ / "assets").string();
+    const char* argv[] = {VG_TESTHOST, "--root", root.c_str(), "--assets", assets.c_str(), "--port", "0", nullptr};
+    const std::string home = "HOME=" + (folder_ / "home").string();
+    std::vector<char*> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      if (!std::string_view(*entry).starts_with("HOME=")) env.push_back(*entry);
+    }
+    env.push_back(const_cast<char*>(home.c_str()));
+    env.push_back(nullptr);
+    const int spawned = ::posix_spawn(&host_, VG_TESTHOST, &actions, nullptr, const_cast<char**>(argv), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ASSERT_EQ(spawned, 0);
+    // The first line: "listening on http://127.0.0.1:PORT".
+    std::string line;
+    char c;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(out[0]);
+    const auto colon = line.rfind(':');
+    ASSERT_TRUE(line.starts_with("listening on http://127.0.0.1:") && colon != std::string::npos) << line;
+    port_ = std::atoi(line.c_str() + colon + 1);
+  }
+
+  void TearDown() override {
+    if (host_ > 0) {
+      ::kill(host_, SIGTERM);
+      ::waitpid(host_, nullptr, 0);
+    }
+    fs::remove_all(folder_);
+  }
+
+  // The example graph opened through the real command layer; its first attachment is used below.
+  struct Attachment {
+    std::string session, token, mime;
+    fs::path stored;  // the file in the library that the tokens name
+  };
+  Attachment first_attachment() const {
+    const std::string request =
+        request_text("POST", "/invoke/restore_project", port_, {"Content-Type: application/json", "Content-Length: 2"}) + "{}";
+    const HttpReply reply = fetch(port_, request);
+    if (reply.status != 200) throw std::runtime_error("restore_project answered " + std::to_string(reply.status));
+    const auto opened = nlohmann::json::parse(reply.body);
+    const auto& asset = opened.at("assets").at(0);
+    const std::string id = opened.at("graph").at("attachments").at(0).at("id");
+    const fs::path project = *fs::directory_iterator(folder_ / "root" / "projects");
+    std::ifstream record(project / "current.json");
+    const std::string stored = nlohmann::json::parse(record).at("files").at(id);
+    return {asset.at("session"), asset.at("token"), asset.at("mime"), project / stored};
+  }
+
+  fs::path folder_, page_file_;
+  pid_t host_ = 0;
+  int port_ = 0;
+};
+
+TEST_F(TestHost, SendsExactlyTheAttachmentAnswerWhateverTheRangeHeaders) {
+  const Attachment stored = first_attachment();
+  const std::string asset_path = "/graph-asset/" + stored.session + "/" + stored.token;
+  for (const RangeCase& c : range_cases()) {
+    SCOPED_TRACE(c.name);
+    const media::Request request = media_request(c, port_);
+    EXPECT_EQ(difference(fetch(port_, request_text(c.method, asset_path, port_, c.headers)),
+                         media::response(request, stored.stored, stored.mime)),
+              "")
+        << "attachment";
+    EXPECT_EQ(difference(fetch(port_, request_text(c.method, "/clip.txt", port_, c.headers)),
+                         media::response(request, page_file_, store::mime_for_path(page_file_))),
+              "")
+        << "page file";
+  }
+}
+
+}  // namespace
