@@ -1,8 +1,13 @@
-// libsoup's server answers a GET's Range header itself whenever the answer is 200 with a body it
-// keeps: it cuts the body and sets 206 and Content-Range from the request's Range headers joined
-// together, but leaves an explicit Content-Length as it was, so the client waits for bytes that
-// never come. The answer code has already decided about ranges; a body that libsoup does not keep
-// after writing it is left alone.
+// libsoup 3.2's server does things on its own that would make an answer differ from the one the
+// answer code gave; each is turned off here:
+// - Without "raw-paths" it replaces the request URI by its percent-decoded form before any handler
+//   sees it, so "/S%2FT" reaches the handler as "/S/T", and an escaped NUL or ".." is refused with
+//   400 before the answer code can give its own 404.
+// - It answers a GET's Range header itself whenever the answer is 200 with a body it keeps: it
+//   cuts the body and sets 206 and Content-Range from the request's Range headers joined together,
+//   but leaves an explicit Content-Length as it was, so the client waits for bytes that never come.
+//   The answer code has already decided about ranges; a body that libsoup does not keep after
+//   writing it is left alone.
 #include "soup_server.hpp"
 
 #include <libsoup/soup.h>
@@ -12,7 +17,7 @@
 namespace shell {
 
 std::expected<LoopbackServer, std::string> listen_on_loopback(int port) {
-  SoupServer* server = soup_server_new(nullptr, nullptr);
+  SoupServer* server = SOUP_SERVER(g_object_new(SOUP_TYPE_SERVER, "raw-paths", TRUE, nullptr));
   GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
   GSocketAddress* address = g_inet_socket_address_new(loopback, static_cast<guint16>(port));
   GError* error = nullptr;

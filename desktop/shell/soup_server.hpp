@@ -1,7 +1,9 @@
 #pragma once
 // The libsoup server pieces that the desktop program's loopback listener and the test host share,
-// so that both front doors send what the answer code says and nothing else: a server on 127.0.0.1,
-// and the writing of an answer (status, headers in order, body) that libsoup sends as given.
+// so that both front doors send what the answer code says and nothing else:
+// - a server on 127.0.0.1 that hands each request path over exactly as written (percent-escapes
+//   kept);
+// - the writing of an answer (status, headers in order, body) that libsoup sends as given.
 #include <expected>
 #include <string>
 #include <string_view>

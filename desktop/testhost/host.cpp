@@ -121,6 +121,8 @@ std::expected<std::string, std::string> Host::listen(int port) {
 }
 
 void Host::on_request(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, void* data) {
+  // The path as written in the URL (the server keeps percent-escapes), as the desktop listener
+  // takes it: each route decodes what it needs to.
   static_cast<Host*>(data)->route(message, soup_server_message_get_method(message), path != nullptr ? path : "/");
 }
 

@@ -45,6 +45,13 @@ inline media::Request media_request(const RangeCase& c, int port) {
   return request;
 }
 
+// Attachment paths for the session token S and file token T: only the first names the file; the
+// rest are not percent-decoded by the rules, so they name nothing.
+inline std::vector<std::string> path_cases(const std::string& s, const std::string& t) {
+  return {"/" + s + "/" + t, "/" + s + "%2F" + t, "/" + s + "%2f" + t, "/" + s + "/" + t + "%00",
+          "/" + s + "/..%2F..%2Fetc%2Fpasswd", "/" + s + "/%2E%2E", "/" + s + "/" + t + "%2F"};
+}
+
 // Where the answer on the wire differs from the expected one; empty when it is exactly that answer.
 inline std::string difference(const HttpReply& reply, const media::Response& expected) {
   if (reply.status != expected.status) {

@@ -1,5 +1,5 @@
 // The desktop program's loopback listener sends exactly the attachment answer for each request
-// (libsoup's own Range handling kept out). The listener runs in this process on a GLib main loop of its own thread,
+// (libsoup's own Range handling and path decoding kept out). The listener runs in this process on a GLib main loop of its own thread,
 // answering through the real attachment job over a file of this test.
 #include <unistd.h>
 
@@ -74,6 +74,14 @@ TEST_F(Loopback, SendsExactlyTheAttachmentAnswerWhateverTheRangeHeaders) {
     SCOPED_TRACE(c.name);
     const HttpReply reply = fetch(port_, request_text(c.method, path, port_, c.headers));
     EXPECT_EQ(difference(reply, attachment_answer(path, media_request(c, port_))), "");
+  }
+}
+
+TEST_F(Loopback, TakesThePathAsWritten) {
+  for (const std::string& path : path_cases(kSession, kToken)) {
+    SCOPED_TRACE(path);
+    const HttpReply reply = fetch(port_, request_text("GET", path, port_));
+    EXPECT_EQ(difference(reply, attachment_answer(path, {"GET", {}})), "");
   }
 }
 

@@ -1,6 +1,7 @@
 // The test host's front door behaves as the desktop listener does: it sends exactly the attachment
-// answer, for stored attachments and for page files alike. Each test runs the
-// real graph-testhost on a temporary library root, HOME and assets folder, and talks to it by hand.
+// answer (for stored attachments and for page files alike) and takes attachment paths as written.
+// Each test runs the real graph-testhost on a temporary library root, HOME and assets folder, and
+// talks to it by hand.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 
 #include "attachment_requests.hpp"
 #include "http_probe.hpp"
+#include "media/graph_asset.hpp"
 #include "store/mime.hpp"
 
 extern char** environ;
@@ -111,6 +113,19 @@ TEST_F(TestHost, SendsExactlyTheAttachmentAnswerWhateverTheRangeHeaders) {
                          media::response(request, page_file_, store::mime_for_path(page_file_))),
               "")
         << "page file";
+  }
+}
+
+TEST_F(TestHost, TakesAttachmentPathsAsWritten) {
+  const Attachment stored = first_attachment();
+  const auto lookup = [&](std::string_view session, std::string_view token) -> std::expected<media::AssetInfo, std::string> {
+    if (session != stored.session || token != stored.token) return std::unexpected(std::string("Unknown attachment."));
+    return media::AssetInfo{stored.stored, stored.mime};
+  };
+  for (const std::string& path : path_cases(stored.session, stored.token)) {
+    SCOPED_TRACE(path);
+    const HttpReply reply = fetch(port_, request_text("GET", "/graph-asset" + path, port_));
+    EXPECT_EQ(reply.status, media::graph_asset_job(path, {"GET", {}}, lookup).status);
   }
 }
 
