@@ -4,7 +4,7 @@
 // scheme gives the page are also served here. A request whose Host header is not exactly
 // "127.0.0.1:PORT" is refused with 403, so a page on another name that resolves to this machine
 // (DNS rebinding) cannot read them. Each request is paused and handed to the handler; the answer
-// is written on the main thread whenever the handler gives it.
+// is written on the main thread whenever the handler gives it, and its connection closed after it.
 #include <expected>
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 // The libsoup server pieces that the desktop program's loopback listener and the test host share,
 // so that both front doors send what the answer code says and nothing else:
 // - a server on 127.0.0.1 that hands each request path over exactly as written (percent-escapes
-//   kept);
+//   kept), and closes each connection once its answer is written;
 // - the writing of an answer (status, headers in order, body) that libsoup sends as given.
 #include <expected>
 #include <string>

@@ -7,6 +7,20 @@
 #include "main_loop.hpp"
 
 namespace testhost {
+namespace {
+
+// A page sends nothing after its GET, so anything the connection has to read is its end (an
+// EventSource closed, a page gone). libsoup reads nothing while it writes the stream and would see
+// that end only at the next event's write; the stream is ended now, and libsoup closes the
+// connection once the last chunk is out.
+gboolean on_client_end(GSocket*, GIOCondition, gpointer data) {
+  auto* message = static_cast<SoupServerMessage*>(data);
+  soup_message_body_complete(soup_server_message_get_response_body(message));
+  soup_server_message_unpause(message);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
 
 void EventStream::emit(std::string_view event, const nlohmann::json& payload) {
   // Event names come from the native side or a test; a line break would split the event record.
@@ -32,22 +46,28 @@ void EventStream::attach(SoupServerMessage* message) {
   soup_message_body_append(body, SOUP_MEMORY_STATIC, hello.data(), hello.size());
   g_object_ref(message);
   g_signal_connect(message, "finished", G_CALLBACK(&EventStream::on_finished), this);
-  clients_.push_back(message);
+  GSource* hangup = g_socket_create_source(soup_server_message_get_socket(message),
+                                           static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), nullptr);
+  g_source_set_callback(hangup, G_SOURCE_FUNC(on_client_end), message, nullptr);
+  g_source_attach(hangup, nullptr);
+  clients_.push_back(Client{message, hangup});
 }
 
 void EventStream::broadcast(const std::string& chunk) {
   // Writing can finish a message whose client has gone, which removes it from the list.
-  for (SoupServerMessage* message : std::vector(clients_)) {
-    soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY, chunk.data(),
+  for (const Client& client : std::vector(clients_)) {
+    soup_message_body_append(soup_server_message_get_response_body(client.message), SOUP_MEMORY_COPY, chunk.data(),
                              chunk.size());
-    soup_server_message_unpause(message);
+    soup_server_message_unpause(client.message);
   }
 }
 
 void EventStream::on_finished(SoupServerMessage* message, void* data) {
   auto& clients = static_cast<EventStream*>(data)->clients_;
-  const auto found = std::ranges::find(clients, message);
+  const auto found = std::ranges::find(clients, message, &Client::message);
   if (found == clients.end()) return;
+  g_source_destroy(found->hangup);
+  g_source_unref(found->hangup);
   clients.erase(found);
   g_signal_handlers_disconnect_by_data(message, data);
   g_object_unref(message);

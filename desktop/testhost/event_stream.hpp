@@ -11,6 +11,7 @@
 #include "app/services.hpp"
 
 typedef struct _SoupServerMessage SoupServerMessage;
+typedef struct _GSource GSource;
 
 namespace testhost {
 
@@ -22,10 +23,15 @@ class EventStream : public app::EventSink {
   void attach(SoupServerMessage* message);
 
  private:
+  struct Client {
+    SoupServerMessage* message;  // a reference held until the stream is finished
+    GSource* hangup;             // watches the connection for the client's end
+  };
+
   void broadcast(const std::string& chunk);
   static void on_finished(SoupServerMessage* message, void* data);
 
-  std::vector<SoupServerMessage*> clients_;  // each holds a reference
+  std::vector<Client> clients_;
 };
 
 }  // namespace testhost

@@ -1,5 +1,6 @@
 // The desktop program's loopback listener sends exactly the attachment answer for each request
-// (libsoup's own Range handling and path decoding kept out). The listener runs in this process on a GLib main loop of its own thread,
+// (libsoup's own Range handling and path decoding kept out), and lets go of each connection that a
+// client has closed. The listener runs in this process on a GLib main loop of its own thread,
 // answering through the real attachment job over a file of this test.
 #include <unistd.h>
 
@@ -83,6 +84,17 @@ TEST_F(Loopback, TakesThePathAsWritten) {
     const HttpReply reply = fetch(port_, request_text("GET", path, port_));
     EXPECT_EQ(difference(reply, attachment_answer(path, {"GET", {}})), "");
   }
+}
+
+TEST_F(Loopback, ReleasesEveryConnectionItsClientCloses) {
+  const std::string path = std::string("/") + kSession + "/" + kToken;
+  const std::size_t before = open_descriptors(::getpid());
+  open_and_close(port_, request_text("GET", path, port_), 200);
+  open_and_close(port_, request_text("GET", "/unknown/token", port_), 50);
+  open_and_close(port_, "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n", 50);  // refused: a foreign Host
+  // One more whole exchange: the listener has dealt with every earlier connection by its end.
+  EXPECT_EQ(fetch(port_, request_text("GET", path, port_)).status, 200);
+  EXPECT_LE(open_descriptors(::getpid()), before + 2);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The test host's front door behaves as the desktop listener does: it sends exactly the attachment
-// answer (for stored attachments and for page files alike) and takes attachment paths as written.
-// Each test runs the real graph-testhost on a temporary library root, HOME and assets folder, and
-// talks to it by hand.
+// answer (for stored attachments and for page files alike), takes attachment paths as written, and
+// lets go of each connection that a client has closed, event streams included. Each test runs the
+// real graph-testhost on a temporary library root, HOME and assets folder, and talks to it by hand.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -127,6 +127,17 @@ TEST_F(TestHost, TakesAttachmentPathsAsWritten) {
     const HttpReply reply = fetch(port_, request_text("GET", "/graph-asset" + path, port_));
     EXPECT_EQ(reply.status, media::graph_asset_job(path, {"GET", {}}, lookup).status);
   }
+}
+
+TEST_F(TestHost, ReleasesEveryConnectionItsClientCloses) {
+  const std::size_t before = open_descriptors(host_);
+  open_and_close(port_, request_text("GET", "/events", port_), 30);
+  open_and_close(port_, request_text("GET", "/clip.txt", port_), 150);
+  open_and_close(port_, request_text("GET", "/test/window", port_), 50);
+  open_and_close(port_, request_text("GET", "/graph-asset/unknown/token", port_), 50);
+  // One more whole exchange: the host has dealt with every earlier connection by its end.
+  EXPECT_EQ(fetch(port_, request_text("GET", "/clip.txt", port_)).status, 200);
+  EXPECT_LE(open_descriptors(host_), before + 2);
 }
 
 }  // namespace
