@@ -21,6 +21,8 @@ import { createSaving } from './saving.js';
 import { bindSearch, renderSidebar, setSidebarCollapsed, sidebarCollapsed } from './sidebar.js';
 import { createStudioState, setInert } from './studio-state.js';
 import { installTypes } from './types-dialog.js';
+import { installAttachments } from './attachments/install.js';
+import { installLibraryScreens } from './library/install.js';
 
 const page = globalThis.document;
 const bridge = createNativeBridge(globalThis.vantrelShell, { presentationName, checkPortablePaths });
@@ -53,15 +55,10 @@ const hooks = {
   isDialogOpen: () => page.querySelector(openDialogs) !== null,
 };
 
-const attachmentUrl = (attachment) => {
-  const record = studio.graphAssets.get(attachment?.path);
-  return record ? bridge.assetURL(record) : null;
-};
-
 app.view = createGraphView({
   graph: firstGraph,
   attachments: {
-    url: attachmentUrl,
+    url: (attachment) => app.ops.attachmentUrl(attachment),
     allowExternalOpen: false,
     async transcript(attachment) {
       const record = studio.graphAssets.get(attachment?.path);
@@ -108,6 +105,8 @@ app.appActions.register({
 });
 app.dialogActions.register({ 'close-dialog': () => page.getElementById('editor-dialog').close() });
 installEditors(app);
+installAttachments(app);
+installLibraryScreens(app);
 installTypes(app);
 
 bindAppDispatcher(app);
