@@ -4,10 +4,10 @@
 // graphs list, opening, deleting after a question, and new graphs from the templates.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFile, readdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
+import { readdir, readFile, rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { launchBrowser, newPage, paths, skip, startHost, temporaryFolder, waitFor } from './harness.mjs';
-import { exampleAttachments, firstOfType } from './example.mjs';
+import { attachableMedia, exampleAttachments } from './example.mjs';
 
 let host;
 let browser;
@@ -52,29 +52,7 @@ before(async () => {
   // The files the dialog answers: the example's first JPEG, one of its recordings and a
   // transcript export written for that recording.
   folder = await temporaryFolder('media');
-  const attachments = await exampleAttachments(paths.example);
-  const jpeg = firstOfType(attachments, 'image/jpeg');
-  const mp3 = firstOfType(attachments, 'audio/mpeg');
-  const files = { jpeg: join(folder, 'café portrait.jpg'), mp3: join(folder, mp3.name), transcript: join(folder, 'transcript.json') };
-  await copyFile(jpeg.file, files.jpeg);
-  await copyFile(mp3.file, files.mp3);
-  const text = 'The lanterns were on the cliff path.';
-  const words = text.slice(0, -1).split(' ').reduce((list, word) => {
-    const start = list.length ? list.at(-1).endOffset + 1 : 0;
-    const at = list.length * 400;
-    return [...list, { text: word, startOffset: start, endOffset: start + word.length, startMs: at, endMs: at + 350 }];
-  }, []);
-  await writeFile(files.transcript, JSON.stringify({
-    format: 'ulmarod.audio-transcript',
-    schemaVersion: 1,
-    timeUnit: 'milliseconds',
-    displayName: 'Nell Ardine remembers',
-    audio: { file: mp3.name, bytes: (await stat(mp3.file)).size, mimeType: 'audio/mpeg' },
-    durationMs: 3000,
-    passages: [{ text, startMs: 0, endMs: 3000, speakerName: 'Nell Ardine', words }],
-  }));
-  media.files = files;
-  media.audioName = mp3.name;
+  Object.assign(media, await attachableMedia(paths.example, folder));
 });
 
 after(async () => {

@@ -1,6 +1,6 @@
 // The example graph folder as the browser tests use it: its attachments by kind and small graph
 // documents built around them.
-import { readFile } from 'node:fs/promises';
+import { copyFile, readFile, stat, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 
 /** The attachments of the example's graph.json; each with `file`, its path on disk. */
@@ -41,4 +41,33 @@ export function graphWith(id, title, attachments) {
     edges: [],
     attachments,
   };
+}
+
+/**
+ * Writes into `folder` a copy of the example's first JPEG, one of its recordings, and a transcript
+ * export made for that recording; answers their paths and the recording's name.
+ */
+export async function attachableMedia(exampleFolder, folder) {
+  const attachments = await exampleAttachments(exampleFolder);
+  const jpeg = firstOfType(attachments, 'image/jpeg');
+  const mp3 = firstOfType(attachments, 'audio/mpeg');
+  const files = { jpeg: join(folder, 'café portrait.jpg'), mp3: join(folder, mp3.name), transcript: join(folder, 'transcript.json') };
+  await copyFile(jpeg.file, files.jpeg);
+  await copyFile(mp3.file, files.mp3);
+  const text = 'The lanterns were on the cliff path.';
+  const words = text.slice(0, -1).split(' ').reduce((list, word) => {
+    const start = list.length ? list.at(-1).endOffset + 1 : 0;
+    const at = list.length * 400;
+    return [...list, { text: word, startOffset: start, endOffset: start + word.length, startMs: at, endMs: at + 350 }];
+  }, []);
+  await writeFile(files.transcript, JSON.stringify({
+    format: 'ulmarod.audio-transcript',
+    schemaVersion: 1,
+    timeUnit: 'milliseconds',
+    displayName: 'Nell Ardine remembers',
+    audio: { file: mp3.name, bytes: (await stat(mp3.file)).size, mimeType: 'audio/mpeg' },
+    durationMs: 3000,
+    passages: [{ text, startMs: 0, endMs: 3000, speakerName: 'Nell Ardine', words }],
+  }));
+  return { files, audioName: mp3.name };
 }
