@@ -83,7 +83,7 @@ Result<void> Store::create_project(const fs::path& root, const nlohmann::json& d
   fs::path projects = root / "projects";
   fs::path temporary;
   for (int attempt = 0;; ++attempt) {
-    temporary = projects / (".create-" + random_alnum(6));
+    temporary = projects / internal::in_progress_name(internal::creation_folder_prefix);
     if (::mkdir(temporary.c_str(), 0777) == 0) break;
     int error = errno;
     if (error == EEXIST && attempt < 100) continue;

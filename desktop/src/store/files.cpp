@@ -18,7 +18,6 @@
 
 #include "json_input/json_input.hpp"
 #include "store/internal.hpp"
-#include "store/random.hpp"
 
 namespace store {
 namespace fs = std::filesystem;
@@ -152,7 +151,7 @@ Result<void> write_atomically(const fs::path& target, Write&& write, std::string
   fs::path temporary;
   int fd = -1;
   for (int attempt = 0;; ++attempt) {
-    temporary = *parent / (".tmp" + random_alnum(6));
+    temporary = *parent / internal::in_progress_name(internal::temporary_file_prefix);
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) break;
     int error = errno;

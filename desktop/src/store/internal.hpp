@@ -13,6 +13,22 @@ inline std::unexpected<std::string> fail(std::string message) {
   return std::unexpected(std::move(message));
 }
 
+// The names of what a write in progress keeps in the library until it is done: a temporary file
+// beside the file it will replace, and a project being assembled under projects/, each named by its
+// prefix and random_name_length random letters and digits. Nothing else in the library is named so,
+// which is what lets an opening library remove those that a stopped run left behind.
+inline constexpr std::string_view temporary_file_prefix = ".tmp";
+inline constexpr std::string_view creation_folder_prefix = ".create-";
+inline constexpr std::size_t random_name_length = 6;
+
+// A fresh name of one of those kinds.
+std::string in_progress_name(std::string_view prefix);
+
+// Removes, from a library whose lock is held, the temporary files and unfinished creation folders
+// that an earlier run left behind, and nothing else. Failures are ignored: what stays is only
+// wasted space, never read.
+void remove_leftovers(const std::filesystem::path& root);
+
 // A path in straight double quotes, as messages show it.
 std::string quoted(const std::filesystem::path& path);
 

@@ -95,6 +95,8 @@ Result<Store> Store::open_library(const fs::path& root) {
     ::close(lock);
     return fail("This project library is already open in another Vantrel Graph instance.");
   }
+  // With the lock held no other run is writing here, so what is in progress is left over.
+  internal::remove_leftovers(root);
   return Store(root, lock);
 }
 

@@ -35,7 +35,8 @@ inline constexpr std::string_view recovery_notice =
 
 class Store {
  public:
-  // Creates projects/ under the root and takes the exclusive lock on library.lock.
+  // Creates projects/ under the root, takes the exclusive lock on library.lock and removes the
+  // temporary files and unfinished creation folders that a stopped run left behind.
   static Result<Store> open_library(const std::filesystem::path& root);
 
   Store(Store&& other) noexcept;

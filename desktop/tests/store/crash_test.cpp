@@ -2,10 +2,12 @@
 // saves in a loop and reports every acknowledged revision through a pipe; it is killed with SIGKILL
 // at a random moment, and a fresh Store must then list the graph as readable and open (or recover)
 // it at the acknowledged revision or a later one, with the document that belongs to that revision.
+// Opening the library also clears what the killed save was writing: no temporary file stays.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <random>
@@ -83,7 +85,6 @@ TEST(Crash, AKilledSaveNeverLeavesAnUnreadableGraph) {
 
   std::uint64_t acknowledged = 1;
   int recoveries = 0, kills_after_acks = 0, kills_between_records = 0, kills_inside_writes = 0;
-  std::size_t temporaries_seen = 0;
   for (int round = 0; round < kills; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     int channel[2];
@@ -132,7 +133,18 @@ TEST(Crash, AKilledSaveNeverLeavesAnUnreadableGraph) {
     }
     if (!acks.empty()) ++kills_after_acks;
 
+    // A temporary file left over from a write that was cut short (never read, never listed), which
+    // the next opening of the library removes.
+    auto folder = Store::directory(root.path(), graph);
+    if (std::ranges::any_of(entries(folder), [](const std::string& name) { return name.starts_with(".tmp"); })) {
+      ++kills_inside_writes;
+    }
     auto library = must(Store::open_library(root.path()));
+    for (const fs::path& place : {root.path(), root / "projects", folder}) {
+      for (const auto& name : entries(place)) {
+        ASSERT_FALSE(name.starts_with(".tmp") || name.starts_with(".create-")) << (place / name);
+      }
+    }
     auto list = must(library.list());
     ASSERT_EQ(list.size(), 1u) << list.dump();
     ASSERT_EQ(list[0]["id"], graph) << list.dump();
@@ -154,18 +166,12 @@ TEST(Crash, AKilledSaveNeverLeavesAnUnreadableGraph) {
       ASSERT_EQ(description_revision(opened->graph), std::to_string(opened->revision));
     }
     // The previous record, when there is one, is readable too and not newer than the current one.
-    auto folder = library.directory(graph);
     if (fs::exists(folder / "previous.json")) {
       auto previous = library.record_file(folder, "previous.json");
       ASSERT_TRUE(previous) << previous.error();
       ASSERT_LE(previous->revision, opened->revision);
       if (previous->revision == opened->revision) ++kills_between_records;
     }
-    // A temporary file left over from a write that was cut short (never read, never listed).
-    std::size_t temporaries = 0;
-    for (const auto& name : entries(folder)) temporaries += name.starts_with(".tmp");
-    if (temporaries > temporaries_seen) ++kills_inside_writes;
-    temporaries_seen = temporaries;
     acknowledged = opened->revision;
   }
   EXPECT_GT(kills_after_acks, kills / 2);
