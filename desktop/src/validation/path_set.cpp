@@ -69,11 +69,13 @@ bool PathSet::add(std::string_view path) {
     const std::size_t slash = path.find('/', from);
     const bool is_folder = slash != std::string_view::npos;
     const std::string_view name = path.substr(from, is_folder ? slash - from : std::string_view::npos);
+    std::size_t number = 0;
     bool added = false;
-    const Entry& entry = find_or_add(folder, name, is_folder, folder, added);
+    const Entry& entry = find_or_add(folder, name, is_folder, number, added);
     // Only the same folder, spelt the same way, may be shared by several paths.
     if (!added && !(entry.name == name && entry.is_folder && is_folder)) return false;
     if (!is_folder) return true;
+    folder = number;
     from = slash + 1;
   }
 }
