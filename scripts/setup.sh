@@ -11,7 +11,7 @@ packages=(
   libglib2.0-dev libglib2.0-bin libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libzip-dev
   shared-mime-info gstreamer1.0-libav
   nodejs npm
-  xvfb xauth x11-utils xdotool imagemagick chromium
+  xvfb xauth x11-utils xdotool xclip imagemagick chromium
   gstreamer1.0-plugins-good
   # Fonts for the page's symbols that DejaVu lacks: ⌗ (Symbola) and the full-width ＋ (WenQuanYi).
   fonts-symbola fonts-wqy-microhei

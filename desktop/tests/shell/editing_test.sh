@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Desktop test of editing in the real program under Xvfb, driven by keyboard and mouse as a user
+# would: "＋ Node" adds a node with a name and notes, "＋ Add file" opens the real GTK file chooser,
+# which is answered by typing the file's path, and a second node gets an icon through the icon
+# picker. The library then holds both nodes, the icon and the attached file's stored copy.
+# Usage: editing_test.sh PROGRAM [ARTIFACT_DIR]
+set -uo pipefail
+
+program=$1
+artifacts=${2:-}
+here=$(dirname "$0")
+
+# The window keeps its 1440 x 900 at 80,50 on this screen, so the toolbar's place is known.
+SCREEN=1600x1000 source "$here/xvfb_session.sh"
+add_node=(1175 187)
+save_in_editor=(981 900)
+save_in_details=(1026 900)
+
+shot() { import -window root "$work/$1.png" 2>/dev/null; }
+chooser_open() { xdotool search --name '^Attach files to this graph$' >/dev/null 2>&1; }
+current() { cat "$XDG_DATA_HOME"/*/prototype/projects/*/current.json 2>/dev/null; }
+stored() { current | grep -q -- "$1"; }
+
+mkdir -p "$work/pick"
+cp "$here/../../../example/assets/images/talvo-renn-portrait.jpg" "$work/pick/portrait.jpg"
+
+"$program" >"$work/program.out" 2>"$work/program.err" &
+started+=($!)
+wait_for 60 has_window || fail "no window titled \"Vantrel Graph\" appeared"
+wait_for 60 stored '"revision":1' || fail "the built-in example was not seeded"
+sleep 3
+
+# "＋ Node": the form's first field is the node type; the name follows.
+xdotool mousemove "${add_node[@]}" click 1
+sleep 1
+xdotool key Tab
+xdotool type --delay 40 "Lamp keeper"
+xdotool key Return
+wait_for 10 stored '"label":"Lamp keeper"' || fail "the new node was not saved"
+echo "ok: \"＋ Node\" added \"Lamp keeper\" and the autosave wrote it"
+
+# Its details are open: the notes are two fields on, "＋ Add file" nine.
+sleep 1
+xdotool key Tab Tab
+xdotool type --delay 40 "Kept the light."
+for _ in 1 2 3 4 5 6 7; do xdotool key Tab; done
+xdotool key Return
+wait_for 20 chooser_open || fail "\"＋ Add file\" opened no file chooser"
+sleep 1
+shot chooser
+# The path is pasted: typed, it would race the location bar's completion.
+printf %s "$work/pick/portrait.jpg" | xclip -selection clipboard
+xdotool key ctrl+l
+sleep 0.5
+xdotool key ctrl+v
+sleep 0.5
+xdotool key Return
+wait_for 20 stored '"name":"portrait.jpg"' || fail "the picked file was not attached"
+copied=false
+for object in "$XDG_DATA_HOME"/*/prototype/projects/*/objects/*; do
+  cmp -s "$object" "$work/pick/portrait.jpg" && [[ $(stat -c %Y "$object") -ge $(stat -c %Y "$work/pick") ]] && copied=true
+done
+$copied || fail "the library holds no copy of the picked file"
+echo "ok: the GTK file chooser attached portrait.jpg; the library holds an identical copy"
+sleep 1
+shot details
+xdotool mousemove "${save_in_details[@]}" click 1
+wait_for 10 stored '"notes":"Kept the light."' || fail "the notes were not saved"
+echo "ok: \"Save changes\" stored the notes"
+
+# A second node shown as an icon: the "Icon" card, "Choose icon…", a search and the first match.
+sleep 1
+xdotool mousemove "${add_node[@]}" click 1
+sleep 1
+xdotool key Tab
+xdotool type --delay 40 "Harbour anchor"
+xdotool key Tab Tab Right Right
+sleep 0.5
+xdotool key Tab Return
+sleep 1.5
+xdotool type --delay 60 "anchor"
+sleep 1.5 # the web view paints a moment after it handles the keys
+shot picker
+xdotool key Tab Return
+sleep 1.5
+shot editor
+xdotool mousemove "${save_in_editor[@]}" click 1
+wait_for 10 stored '"visual":{"kind":"icon","name":"anchor"}' || fail "the icon was not stored: $(current | grep -o '"label":"Harbour anchor"[^}]*}[^}]*}')"
+echo "ok: the icon picker gave \"Harbour anchor\" the icon anchor"
+
+if [[ -n $artifacts ]]; then
+  mkdir -p "$artifacts"
+  for name in chooser details picker editor; do cp "$work/$name.png" "$artifacts/desktop-editing-$name.png"; done
+fi
+echo "editing desktop test passed"
