@@ -43,8 +43,10 @@ export function createGraphView({ graph, attachments = {}, hooks = {} } = {}, pa
   const onAssign = {};
   const state = createViewState(graph, onAssign);
   const ops = {};
-  const context = { state, hooks, attachments, ops, page };
   const actions = createActions();
+  // Every module gets the same context: the state, the hooks, the attachment access, the shared
+  // operations, the page, the action registry and `onAssign` (what runs when a state key is set).
+  const context = { state, hooks, attachments, ops, page, actions, onAssign };
 
   Object.assign(ops, createLookups(state), { handleAction: actions.handleAction, notify: createNotifier(page) });
   Object.assign(ops, createSelection(context));
@@ -59,6 +61,8 @@ export function createGraphView({ graph, attachments = {}, hooks = {} } = {}, pa
   Object.assign(ops, bindPointer2d(context));
   ops.labelLines = labelLines;
   ops.notesWithDetails = notesWithDetails;
+  // The 3D view and camera motion.
+  // The preview overlay, the attachment viewer and the media helpers.
 
   actions.register({
     'close-preview': () => ops.setSelection(null, null),
