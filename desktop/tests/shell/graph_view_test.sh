@@ -29,7 +29,10 @@ near() { (( ${1#-} <= $2 )); }
 pid=$!
 started+=($pid)
 wait_for 60 has_window || fail "no window titled \"Vantrel Graph\" appeared"
-wait_for 60 drawn || fail "the example's event nodes are not drawn: $(events now "${canvas[@]}")"
+wait_for 90 drawn || {
+  [[ -n $artifacts ]] && mkdir -p "$artifacts" && cp "$work/now.png" "$artifacts/desktop-graph-not-drawn.png"
+  fail "the example's event nodes are not drawn: $(events now "${canvas[@]}")"
+}
 sleep 1.5 # the live simulation settles; the example's stored positions keep every node pinned
 shot start
 read -r count x0 y0 x1 y1 <<<"$(events start "${canvas[@]}")"

@@ -43,16 +43,35 @@ async function openStudio() {
 }
 
 /** Drags a node by (dx, dy) screen pixels; answers its drawn position afterwards. */
-async function dragNode(id, dx, dy, steps = 4) {
+async function dragNode(id, dx, dy) {
   const box = await tab.locator(`.graph-node[data-id="${id}"] circle.halo`).boundingBox();
   const x = box.x + box.width / 2;
   const y = box.y + box.height / 2;
   await tab.mouse.move(x, y);
   await tab.mouse.down();
-  await tab.mouse.move(x + dx, y + dy, { steps });
+  await tab.mouse.move(x + dx, y + dy, { steps: 4 });
   await tab.mouse.up();
   return drawnAt(id);
 }
+/** Drags a node several times by (dx, dy) screen pixels, all within one turn of the page. */
+const quickDrags = (id, moves) =>
+  tab.evaluate(
+    ({ nodeId, steps }) => {
+      const svg = document.getElementById('graph-svg');
+      const halo = document.querySelector(`.graph-node[data-id="${nodeId}"] circle.halo`);
+      const pointer = (type, target, x, y) =>
+        target.dispatchEvent(new PointerEvent(type, { bubbles: true, cancelable: true, pointerId: 1, isPrimary: true, clientX: x, clientY: y }));
+      for (const [dx, dy] of steps) {
+        const box = halo.getBoundingClientRect();
+        const x = box.x + box.width / 2;
+        const y = box.y + box.height / 2;
+        pointer('pointerdown', halo, x, y);
+        pointer('pointermove', svg, x + dx, y + dy);
+        pointer('pointerup', svg, x + dx, y + dy);
+      }
+    },
+    { nodeId: id, steps: moves },
+  );
 const drawnAt = (id) =>
   tab.evaluate((nodeId) => {
     const [, x, y] = /translate\(([-\d.e]+) ([-\d.e]+)\)/.exec(
@@ -123,9 +142,10 @@ test('rapid drags are saved in one write, shown as saved, and come back after a 
   const before = (await stored()).revision;
   const { graph } = await stored();
   const id = graph.nodes[3].id;
-  // Two drags in quick succession: the autosave writes once, 600 ms after the second.
-  await dragNode(id, 30, 10, 1);
-  const moved = await dragNode(id, 30, 10, 1);
+  // Two drags in quick succession (dispatched in one go, so a busy machine cannot space them out
+  // beyond the autosave's delay): the autosave writes once, 600 ms after the second.
+  await quickDrags(id, [[30, 10], [30, 10]]);
+  const moved = await drawnAt(id);
   assert.match(await saveStatus(), /Autosave pending…|Saving locally…/);
   assert.equal(await tab.evaluate(() => document.getElementById('dirty-dot').hidden), false);
   assert.equal(await tab.evaluate(() => document.querySelector('[data-action="save-graph"]').textContent), 'Save changes');
