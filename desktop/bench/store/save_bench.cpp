@@ -1,7 +1,10 @@
 // Store::save for a document the size of the built-in example and for a 16 MiB document, beside
-// baselines that write the same record bytes to two files without validation or serialisation:
+// the work a save cannot avoid, measured piece by piece:
+// - Validate: the graph-document check of the same document;
+// - Serialise: one compact serialisation of the document;
 // - TwoSyncedFiles: write + fsync of previous.json and current.json;
 // - TwoAtomicFiles: the same through temporary files, renames and folder syncs, as a save does.
+// A save costs close to Validate + Serialise + TwoAtomicFiles when it does nothing more.
 // The library root is a temporary folder under TMPDIR (or /tmp).
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <example/example.hpp>
+#include <validation/validation.hpp>
 
 #include "store/store.hpp"
 
@@ -127,6 +131,25 @@ std::string record_bytes(const nlohmann::json& document) {
   return "{\"revision\":2,\"graph\":" + document.dump() + ",\"files\":{}}";
 }
 
+void run_validate(benchmark::State& state, const nlohmann::json& document) {
+  for (auto _ : state) {
+    auto valid = validation::validate(document);
+    if (!valid) {
+      state.SkipWithError(valid.error().c_str());
+      return;
+    }
+  }
+}
+
+void run_serialise(benchmark::State& state, const nlohmann::json& document) {
+  for (auto _ : state) {
+    auto bytes = document.dump();
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(document.dump().size()));
+}
+
 void write_synced(const fs::path& path, const std::string& bytes) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) throw std::runtime_error("open failed");
@@ -181,18 +204,26 @@ const nlohmann::json& large_doc() {
 }
 
 void BM_SaveExample(benchmark::State& state) { run_save(state, example_doc(), true); }
+void BM_ValidateExample(benchmark::State& state) { run_validate(state, example_doc()); }
+void BM_SerialiseExample(benchmark::State& state) { run_serialise(state, example_doc()); }
 void BM_TwoSyncedFilesExample(benchmark::State& state) { run_two_synced(state, example_doc()); }
 void BM_TwoAtomicFilesExample(benchmark::State& state) { run_two_atomic(state, example_doc()); }
 void BM_Save16MiB(benchmark::State& state) { run_save(state, large_doc(), false); }
+void BM_Validate16MiB(benchmark::State& state) { run_validate(state, large_doc()); }
+void BM_Serialise16MiB(benchmark::State& state) { run_serialise(state, large_doc()); }
 void BM_TwoSyncedFiles16MiB(benchmark::State& state) { run_two_synced(state, large_doc()); }
 void BM_TwoAtomicFiles16MiB(benchmark::State& state) { run_two_atomic(state, large_doc()); }
 
 }  // namespace
 
 BENCHMARK(BM_SaveExample)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValidateExample)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerialiseExample)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwoSyncedFilesExample)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwoAtomicFilesExample)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save16MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Validate16MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Serialise16MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwoSyncedFiles16MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TwoAtomicFiles16MiB)->Unit(benchmark::kMillisecond);
 
