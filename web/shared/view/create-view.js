@@ -9,16 +9,21 @@
 // part of the engine is absent from the record rather than present and doing nothing.
 
 import { createActions } from './actions.js';
+import { createAudioPlayers } from './audio-player.js';
 import { matchesEntityFilters, matchesLinkFilters } from './filters.js';
 import { labelLines } from './labels.js';
 import { notesWithDetails } from './notes.js';
+import { bindViewerKeys } from './keyboard.js';
 import { createLookups } from './lookup.js';
 import { bindPointer2d } from './pointer2d.js';
+import { createPreview } from './preview.js';
 import { revealTester, showFutureItems } from './reveal.js';
 import { createSelection } from './selection.js';
 import { createViewState } from './state.js';
 import { createNotifier } from './toast.js';
 import { createView2d } from './view2d.js';
+import { createViewer } from './viewer.js';
+import { createPosterCache } from '../media/poster-cache.js';
 
 /** Every operation of the engine, in the order of the returned record. */
 export const operationOrder = Object.freeze([
@@ -63,6 +68,9 @@ export function createGraphView({ graph, attachments = {}, hooks = {} } = {}, pa
   ops.notesWithDetails = notesWithDetails;
   // The 3D view and camera motion.
   // The preview overlay, the attachment viewer and the media helpers.
+  const preview = createPreview(context, createPosterCache(page));
+  Object.assign(ops, createAudioPlayers(context), preview.operations, createViewer(context, preview.dwell));
+  bindViewerKeys(context);
 
   actions.register({
     'close-preview': () => ops.setSelection(null, null),

@@ -1,0 +1,30 @@
+// The engine's one key listener on the document: arrows step through the open attachment viewer,
+// Escape closes the viewer, or else clears the selection.
+
+import { viewerHoldsFullscreen } from './viewer.js';
+
+/** Binds the document's keydown listener of the viewer and the selection. */
+export function bindViewerKeys({ state, hooks, ops, page }) {
+  page.addEventListener('keydown', (event) => {
+    if (viewerHoldsFullscreen(page)) return;
+    const open = page.getElementById('preview-dialog')?.open === true;
+    const step = { ArrowLeft: -1, ArrowRight: 1 }[event.key];
+    if (step && open && !state.viewerFollowsPlan) {
+      if (page.activeElement?.closest?.('video, audio, iframe')) return;
+      event.preventDefault();
+      ops.openPreviewViewer(state.viewerIndex + step);
+      return;
+    }
+    if (event.key !== 'Escape') return;
+    if (open) {
+      if (state.viewerFollowsPlan) return;
+      event.preventDefault();
+      ops.dismissPreviewViewer();
+      return;
+    }
+    if (hooks.isDialogOpen?.() !== true && state.selection) {
+      event.preventDefault();
+      ops.setSelection(null, null);
+    }
+  });
+}
