@@ -10,6 +10,7 @@
 
 import { createActions } from './actions.js';
 import { createAudioPlayers } from './audio-player.js';
+import { createCameraMotion } from './camera-motion.js';
 import { matchesEntityFilters, matchesLinkFilters } from './filters.js';
 import { labelLines } from './labels.js';
 import { notesWithDetails } from './notes.js';
@@ -22,6 +23,7 @@ import { createSelection } from './selection.js';
 import { createViewState } from './state.js';
 import { createNotifier } from './toast.js';
 import { createView2d } from './view2d.js';
+import { createView3d } from './view3d.js';
 import { createViewer } from './viewer.js';
 import { createPosterCache } from '../media/poster-cache.js';
 
@@ -67,6 +69,7 @@ export function createGraphView({ graph, attachments = {}, hooks = {} } = {}, pa
   ops.labelLines = labelLines;
   ops.notesWithDetails = notesWithDetails;
   // The 3D view and camera motion.
+  Object.assign(ops, createView3d(context), createCameraMotion(context));
   // The preview overlay, the attachment viewer and the media helpers.
   const preview = createPreview(context, createPosterCache(page));
   Object.assign(ops, createAudioPlayers(context), preview.operations, createViewer(context, preview.dwell));

@@ -98,8 +98,18 @@ export function createView2d({ state, ops, page = globalThis.document }) {
   }
 
   function renderGraph() {
-    if (state.viewMode === '3d' && ops.render3DGraph) ops.render3DGraph();
-    else render2D();
+    if (state.viewMode !== '3d' || !ops.render3DGraph) {
+      render2D();
+      return;
+    }
+    ops.cancelFocusMotion?.();
+    try {
+      ops.render3DGraph();
+    } catch (error) {
+      console.error(error);
+      ops.setViewMode('2d');
+      ops.notify('3D could not render this graph. Switched back to 2D.', true);
+    }
   }
 
   function highlightGraph() {
@@ -131,6 +141,15 @@ export function createView2d({ state, ops, page = globalThis.document }) {
 
   function fitGraph() {
     ops.cancelFocusMotion?.();
+    // Presenting, the overview framing of either picture; in 3D the camera's fit.
+    if (state.presentationMode && ops.overviewView) {
+      ops.restoreNavigationView(ops.overviewView());
+      return;
+    }
+    if (state.viewMode === '3d') {
+      ops.fit3D?.();
+      return;
+    }
     const element = host();
     const width = element?.clientWidth ?? 0;
     const height = element?.clientHeight ?? 0;
@@ -141,6 +160,10 @@ export function createView2d({ state, ops, page = globalThis.document }) {
 
   function zoom(factor) {
     ops.cancelFocusMotion?.();
+    if (state.viewMode === '3d') {
+      ops.zoom3D?.(factor);
+      return;
+    }
     const element = host();
     const centre = { x: (element?.clientWidth ?? 0) / 2, y: (element?.clientHeight ?? 0) / 2 };
     state.viewport = zoomAbout(state.viewport, centre, state.viewport.k * factor);

@@ -107,8 +107,12 @@ export async function startHost({ assets }) {
   return { origin, root, home, url: (path) => origin + path, request, stop, stderr: () => errors };
 }
 
-/** Headless Chromium with a fresh temporary profile; close() it at the end. */
-export function launchBrowser({ home } = {}) {
+/**
+ * Headless Chromium with a fresh temporary profile; close() it at the end. With `webgl`, pages
+ * get WebGL from the SwiftShader software renderer (for the 3D view) instead of no GPU at all.
+ */
+export function launchBrowser({ home, webgl = false } = {}) {
+  const graphics = webgl ? ['--use-angle=swiftshader-webgl', '--enable-unsafe-swiftshader'] : ['--disable-gpu'];
   return chromium.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
@@ -116,7 +120,7 @@ export function launchBrowser({ home } = {}) {
     env: home ? { ...process.env, HOME: home } : process.env,
     args: [
       '--no-sandbox',
-      '--disable-gpu',
+      ...graphics,
       '--disable-background-networking',
       '--disable-component-update',
       '--disable-sync',

@@ -1,0 +1,49 @@
+// Reading and placing the 3D view's camera through the force-graph instance: the camera's pose
+// (position, orbit target, up vector), its field of view, projecting a world point to host pixels,
+// and placing the camera exactly, without the library's transition.
+
+import { Vector3 } from 'three';
+import { screenPoint } from './scene-math.js';
+
+const origin = Object.freeze({ x: 0, y: 0, z: 0 });
+const scratch = new Vector3();
+const plain = (vector) => ({ x: vector.x, y: vector.y, z: vector.z });
+
+/** The orbit controls' target as {x, y, z}, or the origin when the controls have none. */
+export function controlsTarget(scene) {
+  const target = scene.controls?.()?.target;
+  return target ? plain(target) : { ...origin };
+}
+
+/** The camera's field of view in degrees (50 when the camera has none). */
+export function cameraFov(scene) {
+  const fov = scene.camera?.()?.fov;
+  return Number.isFinite(fov) ? fov : 50;
+}
+
+/** The camera position, the controls' target and the camera's up vector. */
+export function cameraPose(scene) {
+  const camera = scene.camera();
+  return { camera: plain(camera.position), target: controlsTarget(scene), up: plain(camera.up) };
+}
+
+/**
+ * Places the camera at `position` looking at `target` at once (the orbit target moves with it),
+ * with `up` as its up vector when given.
+ */
+export function placeCamera(scene, position, target, up = null) {
+  const camera = scene.camera();
+  if (up) camera.up.set(up.x, up.y, up.z);
+  scene.cameraPosition({ ...plain(position) }, { ...plain(target) }, 0);
+  camera.lookAt(target.x, target.y, target.z);
+  camera.updateMatrixWorld();
+}
+
+/**
+ * The host pixel point of a world point through `camera` (its world matrix up to date) for a
+ * host of `width` × `height`, or null when it falls outside the depth range or is not finite.
+ */
+export function projectToHost(camera, point, width, height) {
+  if (!Number.isFinite(point.x) || !Number.isFinite(point.y) || !Number.isFinite(point.z)) return null;
+  return screenPoint(scratch.set(point.x, point.y, point.z).project(camera), width, height);
+}
