@@ -311,6 +311,129 @@ test('3D: the scene starts from the 2D layout; the camera glides to exactly its 
   assert.deepEqual(problems, []);
 });
 
+const pixel =
+  'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
+
+function visualsGraph() {
+  const node = (id, typeId, extra = {}) => ({ id, typeId, label: id, notes: '', properties: {}, attachmentIds: [], ...extra });
+  return {
+    schemaVersion: 1,
+    graph: { id: 'g', title: 'Visuals' },
+    nodeTypes: [
+      { id: 'person', label: 'Person', color: '#80c6df', shape: 'circle' },
+      { id: 'place', label: 'Place', color: '#91bc9c', shape: 'square', visual: { kind: 'icon', name: 'anchor' } },
+      { id: 'event', label: 'Event', color: '#efa560', shape: 'diamond', size: 21 },
+    ],
+    edgeTypes: [
+      { id: 'knows', label: 'knows', color: '#ed8679', directed: true },
+      { id: 'near', label: 'near', color: '#81b4d3', directed: false },
+    ],
+    nodes: [
+      node('ada', 'person'),
+      node('port', 'place'),
+      node('plate', 'person', { appearance: { size: 30, visual: { kind: 'image', dataUrl: pixel, width: 2, height: 1 } } }),
+      node('gale', 'event'),
+      node('odd', 'person', { appearance: { shape: 'hexagon' } }),
+    ],
+    edges: [
+      { id: 'e1', sourceId: 'ada', targetId: 'port', typeId: 'knows', status: '', notes: '', attachmentIds: [] },
+      { id: 'e2', sourceId: 'port', targetId: 'gale', typeId: 'near', status: '', notes: '', attachmentIds: [] },
+    ],
+    attachments: [],
+    layout: { mode: '2d', positions2d: [], positions3d: [] },
+  };
+}
+
+test('3D objects follow the appearance, the selection and the filters, and are released on leaving', { skip, timeout: 60_000 }, async () => {
+  await engine.evaluate((graph) => {
+    engineTest.load(graph);
+    engineTest.view.setViewMode('3d');
+  }, visualsGraph());
+  await engine.waitForFunction(() => engineTest.view.state.graph3dMeshes.size === 5);
+  const read = () =>
+    engine.evaluate(() => {
+      const { state } = engineTest.view;
+      const object = (id) => {
+        const made = state.graph3dMeshes.get(id);
+        const scale = [made.scale.x, made.scale.y, made.scale.z].map((value) => Math.round(value * 1000) / 1000);
+        if (made.isSprite) return { sprite: made.userData.visual.kind, scale, colour: `#${made.material.color.getHexString()}`, opacity: made.material.opacity };
+        return {
+          geometry: made.geometry.type,
+          scale,
+          colour: `#${made.material.color.getHexString()}`,
+          emissive: `#${made.material.emissive.getHexString()}`,
+        };
+      };
+      const link = (id) => state.graph3d.linkColor()({ id });
+      return {
+        objects: Object.fromEntries(['ada', 'port', 'plate', 'gale', 'odd'].map((id) => [id, object(id)])),
+        links: [link('e1'), link('e2'), link('gone')],
+        arrows: ['e1', 'e2'].map((id) => state.graph3d.linkDirectionalArrowLength()({ id })),
+        dimmed: [...document.querySelectorAll('.graph-3d-label.dimmed')].map((label) => label.textContent),
+        selected: [...document.querySelectorAll('.graph-3d-label.selected')].map((label) => label.textContent),
+      };
+    });
+  const plain = await read();
+  assert.deepEqual(plain.objects, {
+    ada: { geometry: 'SphereGeometry', scale: [1, 1, 1], colour: '#80c6df', emissive: '#dceaf2' },
+    port: { sprite: 'icon', scale: [16, 16, 1], colour: '#91bc9c', opacity: 1 },
+    plate: { sprite: 'image', scale: [32, 16, 1], colour: '#ffffff', opacity: 1 },
+    gale: { geometry: 'OctahedronGeometry', scale: [1.4, 1.4, 1.4], colour: '#efa560', emissive: '#dceaf2' },
+    odd: { geometry: 'SphereGeometry', scale: [1, 1, 1], colour: '#80c6df', emissive: '#dceaf2' },
+  });
+  assert.deepEqual(plain.links, ['#ee9b91', '#96c0da', '#a8bfcc']);
+  assert.deepEqual(plain.arrows, [5, 0]);
+
+  const filtered = await engine.evaluate(() => {
+    const { view } = engineTest;
+    view.state.typeFilter = 'person';
+    view.setSelection('node', 'gale', { focus: false });
+  }).then(read);
+  // Gale is selected but filtered out: dimmed to 0.17, grown by 1.3, with the selection's glow.
+  assert.deepEqual(filtered.objects.gale, { geometry: 'OctahedronGeometry', scale: [1.82, 1.82, 1.82], colour: '#f2ebe1', emissive: '#b56e0c' });
+  assert.deepEqual(filtered.objects.port, { sprite: 'icon', scale: [16, 16, 1], colour: '#91bc9c', opacity: 0.17 });
+  assert.deepEqual(filtered.dimmed, ['port', 'gale']);
+  assert.deepEqual(filtered.selected, ['gale']);
+  // Both links touch a filtered-out node: weight 0.16.
+  assert.deepEqual(filtered.links.slice(0, 2), ['#f2e7e7', '#e1eef5']);
+
+  // Selecting with the reveal: the layout holds still and the camera slides, without turning,
+  // until it looks at the node, which then stands in the middle of the host.
+  const samples = await framesOf((view) => view.setSelection('node', 'ada'), pose, 900);
+  assert.ok(distinct(samples) >= 4, `the camera slid through ${distinct(samples)} poses`);
+  const revealed = await engine.evaluate(() => {
+    const { view } = engineTest;
+    const node = view.state.graph3dNodes.find((item) => item.id === 'ada');
+    const host = document.getElementById('graph-host');
+    return { node: [node.x, node.y, node.z, node.fx === node.x], point: view.selectedScreenPoint(), host: [host.clientWidth, host.clientHeight] };
+  });
+  const [first, last] = [samples[0], samples.at(-1)];
+  for (const [index, axis] of ['x', 'y', 'z'].entries()) {
+    assert.ok(Math.abs(last.target[axis] - revealed.node[index]) < 1e-6, `target.${axis}`);
+    const offset = (sample) => sample.camera[axis] - sample.target[axis];
+    assert.ok(Math.abs(offset(last) - offset(first)) < 1e-6, `the camera kept its offset on ${axis}`);
+  }
+  assert.ok(revealed.node[3], 'the node is pinned');
+  assert.ok(Math.abs(revealed.point.x - revealed.host[0] / 2) < 0.5 && Math.abs(revealed.point.y - revealed.host[1] / 2) < 0.5);
+
+  const released = await engine.evaluate(() => {
+    const { view } = engineTest;
+    const disposed = new Set();
+    for (const [id, object] of view.state.graph3dMeshes) {
+      const dispose = object.material.dispose.bind(object.material);
+      object.material.dispose = () => {
+        disposed.add(id);
+        dispose();
+      };
+    }
+    view.state.typeFilter = 'all';
+    view.setViewMode('2d');
+    const kept = view.state.graph.nodes.filter((node) => view.state.graph3dPositions.has(node.id)).length;
+    return { disposed: disposed.size, meshes: view.state.graph3dMeshes.size, labels: view.state.graph3dLabels.size, kept };
+  });
+  assert.deepEqual(released, { disposed: 5, meshes: 0, labels: 0, kept: 5 });
+});
+
 test('an empty graph switches to 3D without a scene and without an error', { skip, timeout: 30_000 }, async () => {
   const result = await engine.evaluate(() => {
     const { view } = engineTest;
