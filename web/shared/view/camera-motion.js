@@ -34,6 +34,7 @@ function alsoOnAssign(onAssign, key, effect) {
     : effect;
 }
 
+/** The camera motion operations over the engine's context; binds the cancelling listeners. */
 export function createCameraMotion(context) {
   const { state, ops, onAssign, page = globalThis.document } = context;
   const pageWindow = page.defaultView ?? globalThis;
@@ -135,10 +136,14 @@ export function createCameraMotion(context) {
   function animateToView(snapshot, { viaContext = false, onComplete } = {}) {
     cancelFocusMotion();
     const complete = () => onComplete?.();
-    if (!snapshot) return complete();
+    if (!snapshot) {
+      complete();
+      return;
+    }
     if (snapshot.mode !== state.viewMode) {
       restoreNavigationView(snapshot);
-      return complete();
+      complete();
+      return;
     }
     clearTimeout(state.graph3dFitTimer);
     state.graph3dFitTimer = 0;
@@ -146,10 +151,14 @@ export function createCameraMotion(context) {
     const { width, height } = start;
     if (width === 0 || height === 0) {
       restoreNavigationView(snapshot);
-      return complete();
+      complete();
+      return;
     }
     const scene = state.viewMode === '3d' ? state.graph3d : null;
-    if (state.viewMode === '3d' && !(scene && start.camera && snapshot.camera)) return complete();
+    if (state.viewMode === '3d' && !(scene && start.camera && snapshot.camera)) {
+      complete();
+      return;
+    }
 
     const fov = scene ? cameraFov(scene) : 50;
     const plan = planViewTransition(viewModel(start, width, height, fov), viewModel(snapshot, width, height, fov), width / height, viaContext);
@@ -165,7 +174,10 @@ export function createCameraMotion(context) {
     }
 
     function apply(t) {
-      if (t >= 1) return applyEnd();
+      if (t >= 1) {
+        applyEnd();
+        return;
+      }
       const view = plan.at(t);
       if (!scene) {
         state.viewport = viewportForView(view, width, height);
@@ -188,7 +200,8 @@ export function createCameraMotion(context) {
 
     if (plan.duration === 0 || !motionWanted()) {
       applyEnd();
-      return finish();
+      finish();
+      return;
     }
     motion.transition = true;
     const generation = motion.generation;
@@ -201,7 +214,6 @@ export function createCameraMotion(context) {
       else finish();
     };
     motion.frame = pageWindow.requestAnimationFrame(frame);
-    return undefined;
   }
 
   function returnToNavigationView({ animate = false, clear = true } = {}) {

@@ -35,6 +35,7 @@ export function midpoint([a, b]) {
 
 const finiteOn = (axes) => (node) => axes.every((axis) => Number.isFinite(node[axis]));
 
+/** The snapshot operations; `cancelMotion` stops camera motion, `hostSize` measures the host. */
 export function createSnapshots({ state, ops }, { cancelMotion, hostSize }) {
   function captureNavigationView() {
     const { width, height } = hostSize();

@@ -38,6 +38,7 @@ function trackedPointerUpOnly(controls) {
   controls.connect(element);
 }
 
+/** The 3D view's operations over the engine's context; registers the view-2d and view-3d actions. */
 export function createView3d({ state, hooks, ops, actions, page = globalThis.document }) {
   const container = () => page.getElementById('graph-3d');
   const labelLayer = () => page.getElementById('graph-3d-labels');
