@@ -36,6 +36,9 @@ before(async () => {
   browser = await launchBrowser({ home: host.home });
   tab = await newPage(browser);
   await tab.setViewportSize({ width: 1280, height: 800 });
+  // A selection eases the view toward it; with reduced motion it jumps, so the pointer tests
+  // measure and aim at a picture that stands still.
+  await tab.emulateMedia({ reducedMotion: 'reduce' });
   tab.on('pageerror', (error) => problems.push(error.message));
   tab.on('console', (message) => message.type() === 'error' && problems.push(message.text()));
   await tab.goto(host.url('/'));
