@@ -13,7 +13,8 @@
 namespace media {
 namespace {
 
-// Closes the file when the answer is built: no file stays open after its answer.
+// Closes the file when the answer is built: no file stays open after its answer. A file that did
+// not open has no size, so its answer is 404.
 class File {
  public:
   explicit File(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
@@ -22,11 +23,10 @@ class File {
   ~File() {
     if (fd_ >= 0) ::close(fd_);
   }
-  bool is_open() const { return fd_ >= 0; }
 
   std::optional<std::uint64_t> size() const {
     struct stat info {};
-    if (::fstat(fd_, &info) != 0 || info.st_size < 0) return std::nullopt;
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || info.st_size < 0) return std::nullopt;
     return static_cast<std::uint64_t>(info.st_size);
   }
 
@@ -63,6 +63,23 @@ class File {
   int fd_;
 };
 
+// Bytes the caller keeps alive for as long as the answer is being built.
+class Memory {
+ public:
+  explicit Memory(std::span<const std::byte> bytes) : bytes_(bytes) {}
+
+  std::optional<std::uint64_t> size() const { return bytes_.size(); }
+
+  std::optional<std::string> read(std::uint64_t offset, std::uint64_t length) const {
+    if (offset > bytes_.size() || length > bytes_.size() - offset) return std::nullopt;
+    const auto part = bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+    return std::string(reinterpret_cast<const char*>(part.data()), part.size());
+  }
+
+ private:
+  std::span<const std::byte> bytes_;
+};
+
 Response not_found() { return {404, {}, {}}; }
 
 bool ascii_iequal(std::string_view a, std::string_view b) {
@@ -89,14 +106,16 @@ bool audio_or_video(std::string_view mime) {
   return mime.starts_with("audio/") || mime.starts_with("video/");
 }
 
-}  // namespace
-
-Response response(const Request& request, const std::filesystem::path& path, std::string_view mime) {
+// The one answer behind both forms of `response`. `open` makes what the answer is cut from, a File
+// or Memory, which both offer its size (nothing when it cannot be had) and a part of it (nothing
+// when that part cannot be read in full); it is called only for a GET or a HEAD, so no other
+// method opens a file.
+template <typename Open>
+Response answer_from(const Request& request, std::string_view mime, Open open) {
   const bool head = request.method == "HEAD";
   if (!head && request.method != "GET") return {405, {{"Allow", "GET, HEAD"}}, {}};
 
-  const File file(path);
-  if (!file.is_open()) return not_found();
+  const auto file = open();
   const auto size = file.size();
   if (!size) return not_found();
 
@@ -146,6 +165,16 @@ Response response(const Request& request, const std::filesystem::path& path, std
                                                      std::to_string(*size));
   }
   return answer;
+}
+
+}  // namespace
+
+Response response(const Request& request, const std::filesystem::path& path, std::string_view mime) {
+  return answer_from(request, mime, [&] { return File(path); });
+}
+
+Response response(const Request& request, std::span<const std::byte> bytes, std::string_view mime) {
+  return answer_from(request, mime, [&] { return Memory(bytes); });
 }
 
 }  // namespace media

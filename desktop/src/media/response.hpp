@@ -1,8 +1,11 @@
 #pragma once
 // The answer to one GET or HEAD request for a stored attachment file: the whole file up to 16 MiB,
 // or one byte range of at most 1 MiB, with the security headers every attachment answer carries.
-// The answer is complete in memory; only the bytes it needs are read from the file.
+// The answer is complete in memory; only the bytes it needs are read from the file. Files embedded
+// in the program are answered by the same rules from their bytes.
+#include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,5 +35,8 @@ struct Response {
 // to be shown as a PDF rather than sandboxed. Never throws for file or request faults: those are
 // status codes (404, 405, 413, 416).
 Response response(const Request& request, const std::filesystem::path& path, std::string_view mime);
+
+// The same answer for bytes held in memory, as if they were the content of a file.
+Response response(const Request& request, std::span<const std::byte> bytes, std::string_view mime);
 
 }  // namespace media

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <optional>
+#include <span>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,18 @@ TEST_P(Answers, StatusHeadersAndBody) {
       EXPECT_TRUE(r.headers.empty());
       EXPECT_EQ(r.body, "");
   }
+}
+
+// The same bytes in memory get exactly the answer of the file that holds them.
+TEST_P(Answers, BytesInMemoryGetTheFilesAnswer) {
+  const Case& c = GetParam();
+  const std::string& bytes = files().bytes(c.file);
+  const Request r = request(c.method, c.range);
+  const Response from_file = media::response(r, files().path(c.file), c.mime);
+  const Response from_memory = media::response(r, std::as_bytes(std::span(bytes)), c.mime);
+  EXPECT_EQ(from_memory.status, from_file.status);
+  EXPECT_EQ(from_memory.headers, from_file.headers);
+  EXPECT_TRUE(from_memory.body == from_file.body) << "body differs";
 }
 
 constexpr const char* bin = "application/octet-stream";
@@ -178,6 +191,32 @@ TEST(Response, MethodsOtherThanGetAndHeadAreRefusedBeforeTheFileIsOpened) {
     EXPECT_EQ(r.status, 405) << method;
     EXPECT_EQ(r.headers, (Headers{{"Allow", "GET, HEAD"}})) << method;
     EXPECT_EQ(r.body, "");
+  }
+}
+
+TEST(Response, BytesInMemoryRefuseOtherMethodsAndGetThePolicyOfTheirLabelAndFirstBytes) {
+  const struct {
+    const char* file;
+    const char* mime;
+    const char* method;
+  } cases[] = {
+      {"hundred", bin, "POST"},
+      {"hundred", bin, "get"},
+      {"real.pdf", "application/pdf", "GET"},
+      {"real.pdf", "application/pdf", "HEAD"},
+      {"tiny.pdf", "application/pdf", "GET"},
+      {"hundred", "application/pdf", "GET"},
+      {"real.pdf", "text/html", "GET"},
+      {"hundred", "image/png\r\nSet-Cookie: a=b", "GET"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.mime + " " + c.method);
+    const Request r = request(c.method);
+    const Response from_file = media::response(r, files().path(c.file), c.mime);
+    const Response from_memory = media::response(r, std::as_bytes(std::span(files().bytes(c.file))), c.mime);
+    EXPECT_EQ(from_memory.status, from_file.status);
+    EXPECT_EQ(from_memory.headers, from_file.headers);
+    EXPECT_EQ(from_memory.body, from_file.body);
   }
 }
 
