@@ -48,9 +48,15 @@ std::optional<EmbeddedFile> lookup(std::string_view path) {
 
 std::optional<EmbeddedFile> demo_asset(std::string_view path) {
   // Only the attachment files: the bundle also holds the extra image, which no path reaches here.
-  const auto paths = detail::media_paths();
-  if (std::find(paths.begin(), paths.end(), path) == paths.end()) return std::nullopt;
+  if (!demo_mime(path)) return std::nullopt;
   return lookup(path);
+}
+
+std::optional<std::string_view> demo_mime(std::string_view path) {
+  const auto files = detail::media_files();
+  const auto found = std::find_if(files.begin(), files.end(), [path](const auto& file) { return file.path == path; });
+  if (found == files.end()) return std::nullopt;
+  return found->mime;
 }
 
 std::optional<EmbeddedFile> builtin_asset(std::string_view token, std::string_view path) {

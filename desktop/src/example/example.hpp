@@ -1,6 +1,7 @@
 #pragma once
 // The built-in example graph and its media, embedded in the program: the template document, the
-// example's files looked up by attachment path, and the built-in references a first save may use.
+// example's files and their MIME types looked up by attachment path, and the built-in references a
+// first save may use.
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -26,6 +27,9 @@ std::string_view graph_json();
 
 // The example's file at exactly this attachment path, or nothing.
 std::optional<EmbeddedFile> demo_asset(std::string_view path);
+
+// The MIME type the example document gives its file at exactly this attachment path, or nothing.
+std::optional<std::string_view> demo_mime(std::string_view path);
 
 // The bytes a built-in reference token stands for, for an attachment at this path, or nothing.
 std::optional<EmbeddedFile> builtin_asset(std::string_view token, std::string_view path);

@@ -1,6 +1,7 @@
 #pragma once
 // Inside the example module: the generated media table (the attachment paths of the example
-// document, in document order) and the compiled resource bundle that holds their bytes.
+// document with their MIME types, in document order) and the compiled resource bundle that holds
+// their bytes.
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -10,7 +11,12 @@ namespace example::detail {
 // Resource names are this prefix (ending in a slash) followed by the example-relative path.
 std::string_view resource_prefix();
 
-std::span<const std::string_view> media_paths();
+struct MediaFile {
+  std::string_view path;
+  std::string_view mime;
+};
+
+std::span<const MediaFile> media_files();
 
 }  // namespace example::detail
 

@@ -1,5 +1,6 @@
 // The embedded example files: demo_asset answers exactly the attachment files, byte for byte as they
-// lie in example/, and builtin_asset answers only the two forms of built-in reference.
+// lie in example/, demo_mime with the types the document gives them, and builtin_asset answers only
+// the two forms of built-in reference.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -50,6 +51,17 @@ TEST(ExampleAssets, EveryAttachmentIsEmbeddedByteIdentical) {
   }
 }
 
+TEST(ExampleAssets, EveryAttachmentHasTheTypeItsDocumentGivesIt) {
+  const auto doc = nlohmann::json::parse(example::graph_json());
+  for (const auto& attachment : doc["attachments"]) {
+    const std::string path = attachment["path"];
+    SCOPED_TRACE(path);
+    const auto mime = example::demo_mime(path);
+    ASSERT_TRUE(mime.has_value());
+    EXPECT_EQ(*mime, attachment["mime"].get<std::string>());
+  }
+}
+
 TEST(ExampleAssets, TalvoReferenceGivesTheExtraImage) {
   const auto file = example::builtin_asset("builtin-talvo", talvo_path);
   ASSERT_TRUE(file.has_value());
@@ -65,6 +77,7 @@ TEST(ExampleAssets, PathsOutsideTheTableHaveNoBytes) {
                                  std::string("ASSETS") + first.substr(6), std::string("assets/missing.jpg")}) {
     SCOPED_TRACE("path '" + path + "'");
     EXPECT_FALSE(example::demo_asset(path).has_value());
+    EXPECT_FALSE(example::demo_mime(path).has_value());
     EXPECT_FALSE(example::builtin_asset("builtin:" + path, path).has_value());
   }
 }
