@@ -12,6 +12,7 @@
 #include "app/commands.hpp"
 #include "app/config.hpp"
 #include "example/example.hpp"
+#include "example_files/example_files.hpp"
 #include "navigation/guard.hpp"
 #include "web_assets.hpp"
 #include "window_fit.hpp"
@@ -50,14 +51,19 @@ shell::Config program::configuration() {
 namespace {
 
 // Attachment requests, from the graph-asset scheme and from the loopback listener alike: each one
-// becomes a job of its own on the blocking pool; the main thread only hands it over.
+// becomes a job of its own on the blocking pool; the main thread only hands it over. The built-in
+// example's files are answered here too, from the bytes embedded in the program (unpacked on the
+// pool as well), so that its audio and video play before the example is first saved.
 shell::SchemeHandler attachment_handler(Program& program) {
   return [&program](shell::HttpRequest request, shell::Responder respond) {
     auto state = program.state;
     if (!state) return respond({404, {}, {}});
     program.pool->submit([state, request = std::move(request), respond = std::move(respond)] {
       // Every failure, an unexpected one included, already is a 404 answer.
-      auto answer = app::attachment_response(*state, request.path, media::Request{request.method, request.headers});
+      const media::Request asked{request.method, request.headers};
+      auto answer = example_files::is_example_file_path(request.path)
+                        ? example_files::response(request.path, asked)
+                        : app::attachment_response(*state, request.path, asked);
       respond({answer.status, std::move(answer.headers), std::move(answer.body)});
     });
   };

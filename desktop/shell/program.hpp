@@ -1,7 +1,8 @@
 #pragma once
 // The Vantrel Graph desktop program on top of the shell, in the order it is put together: the dialog
 // plug-in, the window-event handler, the setup step, the graph-asset scheme (and the loopback
-// listener that serves the same answers to the media player), the command handler, the
+// listener that serves the same answers to the media player; both also answer the built-in
+// example's files under /builtin/), the command handler, the
 // configuration, the shell build and the event loop. At the loop's first turn the setup step opens
 // the project library in the per-user data folder (taking its lock), makes the shared native state
 // and the command layer, and builds, fits and shows the one window `main`. Close and quit requests
