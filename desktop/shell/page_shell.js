@@ -1,10 +1,13 @@
 // The page-side shell object, injected into the application page's main frame at document start,
 // before any script of the page runs. It is the page's only door to the native side and offers
-// exactly four operations:
+// exactly five operations:
 //   invoke(command, args) -> Promise: resolves with the command's JSON reply, rejects with the
 //     native message (a string);
 //   assetURL(session, token) -> string: the URL of a stored attachment file; both arguments come
 //     already percent-encoded and are only placed under the attachment origin;
+//   builtinURL(path) -> string: the URL of a file of the built-in example, served from the same
+//     origin (the media player reads no custom scheme); `path` is the file's path in the example,
+//     already percent-encoded segment by segment, placed under "<origin>/builtin/";
 //   listen(eventName, handler) -> Promise<unlisten>: handler(payload) for each native event of
 //     that name; unlisten() ends the subscription;
 //   destroyWindow() -> Promise: destroys the page's window without a close request.
@@ -50,6 +53,9 @@
     },
     assetURL(session, token) {
       return `${attachmentOrigin}/${session}/${token}`;
+    },
+    builtinURL(path) {
+      return `${attachmentOrigin}/builtin/${path}`;
     },
     async listen(eventName, handlerFunction) {
       if (typeof handlerFunction !== 'function') throw new TypeError('listen needs a handler function.');

@@ -17,7 +17,7 @@ std::string content_security_policy(std::string_view attachment_origin) {
   return "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
          "img-src 'self' data: blob: " + asset + "; media-src 'self' blob: " + asset +
          "; frame-src 'self' " + asset +
-         "; connect-src 'self'; object-src 'none'; base-uri 'none'; form-action 'none'";
+         "; connect-src 'self' " + asset + "; object-src 'none'; base-uri 'none'; form-action 'none'";
 }
 
 }  // namespace app::config

@@ -36,10 +36,12 @@ inline constexpr std::array<std::string_view, 5> editor_services{"emit", "emit_t
 bool editor_allows_command(std::string_view name);
 bool editor_allows_service(std::string_view name);
 
-// The studio page's content security policy. Attachments are served from a loopback origin
-// (http://127.0.0.1:PORT) besides the graph-asset: scheme; the page talks to the native side through
-// the web view's message channel, which needs no network source, so connect-src is the page's own
-// origin only.
+// The studio page's content security policy. Attachments and the built-in example's files are
+// served from a loopback origin (http://127.0.0.1:PORT) besides the graph-asset: scheme, and the
+// page may read them wherever it shows them: as images, media, frames, and by fetch (the studio
+// measures a built-in audio file that way). The page talks to the native side through the web
+// view's message channel, which needs no network source, so connect-src admits nothing else beyond
+// the page's own origin.
 std::string content_security_policy(std::string_view attachment_origin);
 
 }  // namespace app::config

@@ -9,11 +9,14 @@
 #  - the loopback listener refuses a request whose Host is not exactly its own address and port;
 #  - dialog: the GTK file dialog opens over the window for pick_attachments; cancelled it answers
 #    [], and a file typed into it is attached;
-#  - media: stored attachments (the example's MP4, MP3, an image and a PDF, attached through the real
-#    commands) load from their loopback URLs: the video plays and seeks, the audio plays, the image
-#    decodes, the PDF shows in a frame; the image also loads through the graph-asset: scheme.
+#  - media: before anything is saved, the built-in example's own files load from their loopback
+#    URLs (/builtin/...): its video plays and seeks, its audio plays and is read whole by fetch, an
+#    image decodes, a PDF shows in a frame; then stored attachments (the example's MP4, MP3, an
+#    image and a PDF, attached through the real commands) load from their loopback URLs in the same
+#    way; the image also loads through the graph-asset: scheme.
 # Usage: integration_test.sh HARNESS CLOSE_REQUEST_TOOL MEDIA_DIR [ARTIFACT_DIR]
-# MEDIA_DIR holds video/*.mp4, audio/*.mp3, images/*.jpg and documents/*.pdf.
+# MEDIA_DIR holds video/*.mp4, audio/*.mp3, images/*.jpg and documents/*.pdf: the built-in example's
+# assets folder, so that the first MP3 is the same file as the built-in one the page measures.
 set -uo pipefail
 
 harness=$1
@@ -130,12 +133,15 @@ report=$(sed -n 's/^title: RESULT //p' "$work/media.out")
 echo "$report" | tr ',' '\n' | sed 's/^\[//; s/\]$//; s/^"//; s/"$//; s/^/  /'
 [[ -n $artifacts ]] && mkdir -p "$artifacts" && import -window root "$artifacts/shell-media.png" 2>/dev/null
 grep -q 'FAIL' <<<"$report" && fail "media: a check failed"
-[[ $(grep -o '"ok ' <<<"$report" | wc -l) == 8 ]] || fail "media: not every check ran"
+[[ $(grep -o '"ok ' <<<"$report" | wc -l) == 16 ]] || fail "media: not every check ran"
 # The web view's PDF viewer logs each document it opens, on the error stream:
-# "CONSOLE LOG PDF <fingerprint> [<producer>] (PDF.js: ...)".
-wait_for 30 grep -q 'CONSOLE LOG PDF [0-9a-f]' "$work/media.err" || fail "media: the PDF viewer did not open the stored PDF"
-echo "  ok the PDF shows in a frame ($(grep -o 'CONSOLE LOG PDF [0-9a-f]*' "$work/media.err" | head -n 1))"
-echo "ok: MP4 plays and seeks, MP3 plays, image and PDF load from loopback attachment URLs"
+# "CONSOLE LOG PDF <fingerprint> [<producer>] (PDF.js: ...)"; the two PDFs differ.
+pdfs() { grep -o 'CONSOLE LOG PDF [0-9a-f]*' "$work/media.err" | sort -u; }
+two_pdfs() { [[ $(pdfs | wc -l) -ge 2 ]]; }
+wait_for 30 two_pdfs || fail "media: the PDF viewer did not open both the built-in and the stored PDF"
+echo "  ok both PDFs show in a frame ($(pdfs | tr '\n' ' '))"
+echo "ok: before any save the built-in MP4 plays and seeks, its MP3 plays, its image and PDF load from"
+echo "ok: loopback URLs; stored MP4, MP3, image and PDF do the same from loopback attachment URLs"
 stop_page
 
 echo "integration test passed"

@@ -22,8 +22,9 @@ async function run() {
   const shell = globalThis.vantrelShell;
   check('inline script blocked by the policy', document.title !== 'inline script ran', document.title);
   check(
-    'shell object with exactly four operations',
-    shell && Object.isFrozen(shell) && JSON.stringify(Object.keys(shell)) === '["invoke","assetURL","listen","destroyWindow"]',
+    'shell object with exactly five operations',
+    shell && Object.isFrozen(shell) &&
+      JSON.stringify(Object.keys(shell)) === '["invoke","assetURL","builtinURL","listen","destroyWindow"]',
     JSON.stringify(shell && Object.keys(shell)),
   );
 
@@ -53,6 +54,9 @@ async function run() {
   const url = shell.assetURL('a%20b', 'c');
   check('asset URL under the loopback origin with the arguments as given',
     /^http:\/\/127\.0\.0\.1:\d+\/a%20b\/c$/.test(url), url);
+  const builtinURL = shell.builtinURL('assets/a%20b/c.mp3');
+  check('built-in URL under the loopback origin with the path as given',
+    builtinURL === `${url.slice(0, url.indexOf('/a%20b'))}/builtin/assets/a%20b/c.mp3`, builtinURL);
 
   const unlisten = await shell.listen('test-event', () => {});
   check('listen resolves with an unlisten function', typeof unlisten === 'function');
