@@ -1,6 +1,7 @@
 // The page-side shell object of the browser test host, loaded as the first script of every page
 // the host serves. It offers the same four operations as the desktop program's injected object,
-// over HTTP to the host that served the page:
+// over HTTP to the host that served the page; it leaves out the desktop's optional builtinURL, as
+// the built-in example's files are the host's own static files under builtin/:
 //   invoke(command, args) -> Promise: POST /invoke/NAME; resolves with the reply JSON, rejects
 //     with the native message (a string);
 //   assetURL(session, token) -> string: <origin>/graph-asset/SESSION/TOKEN (arguments arrive

@@ -7,7 +7,8 @@
 // builtinAsset, demoAsset, assetURL, commandError, exportCancelled, protectClose.
 //
 // The shell object. The desktop shell injects it at document start, the browser test host an
-// equivalent; both offer exactly these four operations and nothing else is used:
+// equivalent; both offer these four operations, the desktop shell also the optional fifth, and
+// nothing else is used:
 //
 //   invoke(command, args) -> Promise
 //     Runs the named native command with `args`, a plain JSON object (`{}` when the command takes
@@ -17,6 +18,12 @@
 //     The URL under which the page loads a stored attachment file. Both arguments arrive already
 //     percent-encoded as URI components; the shell only places them under its attachment origin
 //     as "<origin>/<session>/<token>", e.g. http://127.0.0.1:PORT/SESSION/TOKEN on the desktop.
+//   builtinURL(path) -> string (optional)
+//     The URL under which the page loads a file of the built-in example. `path` is the file's
+//     path in the example ("assets/..."), percent-encoded segment by segment; the shell places it
+//     as "<origin>/builtin/<path>", e.g. http://127.0.0.1:PORT/builtin/assets/audio/tape.mp3 on the
+//     desktop, whose media player cannot read the page's own scheme. Without it the page loads
+//     the file from its own "builtin/" folder.
 //   listen(eventName, handler) -> Promise<unlisten>
 //     Subscribes to a native event, whichever target it was emitted to. Resolves once the
 //     subscription is in place, with a function that ends it (its return value is ignored).
@@ -119,11 +126,15 @@ export function saveReferences(graph, assets, entry) {
 }
 
 /**
- * The URL under which the page loads a record's file: built-in files from the page's `builtin/`
- * folder, stored files from the shell's attachment origin; null for anything else.
+ * The URL under which the page loads a record's file: built-in files from the shell's built-in
+ * URL when it offers one, else from the page's `builtin/` folder; stored files from the shell's
+ * attachment origin; null for anything else.
  */
 export function assetURL(shell, record) {
-  if (isBuiltin(record)) return `builtin/${record.path}`;
+  if (isBuiltin(record)) {
+    if (typeof shell.builtinURL !== 'function') return `builtin/${record.path}`;
+    return shell.builtinURL(String(record.path).split('/').map(encodeURIComponent).join('/'));
+  }
   if (record?.native === true) {
     return shell.assetURL(encodeURIComponent(record.session), encodeURIComponent(record.token));
   }

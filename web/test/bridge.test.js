@@ -221,6 +221,24 @@ test('assetURL gives built-in, stored and no URLs', () => {
   assert.equal(assetURL({ assetURL: () => 'unused' }, { native: false }), null);
 });
 
+test('assetURL of a built-in file uses the shell\'s built-in URL when it offers one', () => {
+  const desktop = { ...fakeShell(), builtinURL: (path) => `http://127.0.0.1:4100/builtin/${path}` };
+  const cases = [
+    ['an example file', 'assets/audio/nell-ardine-1958.mp3', 'http://127.0.0.1:4100/builtin/assets/audio/nell-ardine-1958.mp3', 'builtin/assets/audio/nell-ardine-1958.mp3'],
+    ['segments encoded, slashes kept', 'assets/a b/c?d#e%.mp4', 'http://127.0.0.1:4100/builtin/assets/a%20b/c%3Fd%23e%25.mp4', 'builtin/assets/a b/c?d#e%.mp4'],
+  ];
+  for (const [name, path, withShell, without] of cases) {
+    const record = builtinAsset(path, 'audio/mpeg');
+    assert.equal(assetURL(desktop, record), withShell, name);
+    assert.equal(createNativeBridge(desktop, helpers).assetURL(record), withShell, name);
+    assert.equal(assetURL(fakeShell(), record), without, name);
+    assert.equal(createNativeBridge(fakeShell(), helpers).assetURL(record), without, name);
+  }
+  // Stored files still take the attachment URL.
+  const stored = { native: true, session: 's', token: 't', path: 'assets/x.png' };
+  assert.equal(assetURL(desktop, stored), 'http://127.0.0.1:4100/s/t');
+});
+
 test('readText and pickAttachments need a stored record or a session', async () => {
   const graph = graphWith([]);
   const picked = [{ token: 't1', session: 'session-1', path: '', name: 'a.png', mime: 'image/png', size: 3 }];
