@@ -151,9 +151,10 @@ try {
   browser = await launchBrowser();
   const base = `http://127.0.0.1:${server.address().port}/`;
   const samples = new Map(cases.map((item) => [item, []]));
-  // Runs go round all cases in turn, so a slow spell of the machine touches every case alike.
+  // Runs go round all cases in turn, every other run in reverse order, so that a slow spell of
+  // the machine, or whatever one page leaves behind for the next, touches every case alike.
   for (let run = 0; run < runs; run += 1) {
-    for (const item of cases) {
+    for (const item of run % 2 === 0 ? cases : [...cases].reverse()) {
       const sample = await measure(browser, base, item);
       samples.get(item).push(sample);
       console.error(`run ${run + 1}/${runs} ${item.page} ${item.nodes}: ${sample.task.toFixed(2)} ms/frame`);

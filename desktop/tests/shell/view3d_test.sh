@@ -48,13 +48,15 @@ echo "ok: the example is drawn in 2D ($(count flat "$flat_event") pixels of flat
 xdotool mousemove "${button_3d[@]}" click 1
 # The scene settles and fits its camera 700 ms after it is built; software WebGL starts slowly
 # (its first shaders compile on the processor), more so on a busy machine.
-wait_for 90 deep_drawn || {
+no_3d() {
   [[ -n $artifacts ]] && mkdir -p "$artifacts" && cp "$work/now.png" "$artifacts/desktop-graph-3d-failed.png"
-  fail "no 3D picture: lit $(pixels now "$lit_event"), shaded $(pixels now "$shaded_event"), person $(pixels now "$shaded_person"), flat $(pixels now "$flat_event")"
+  fail "$1: lit $(pixels now "$lit_event"), shaded $(pixels now "$shaded_event"), person $(pixels now "$shaded_person"), flat $(pixels now "$flat_event")"
 }
-sleep 2
-shot deep
-deep_drawn || fail "the 3D picture did not stay"
+wait_for 90 deep_drawn || no_3d "no 3D picture"
+# The fit 700 ms after the scene is built must frame the graph, also when the first frame came late.
+sleep 3
+deep_drawn || no_3d "the 3D picture did not stay"
+cp "$work/now.png" "$work/deep.png"
 echo "ok: \"3D\" shows the scene: lit event faces $(count deep "$lit_event") px, shaded $(count deep "$shaded_event") px," \
   "person spheres $(count deep "$shaded_person") px, flat diamonds $(count deep "$flat_event") px"
 wait_for 10 stored '"mode":"3d"' || fail "the 3D view mode was not saved with the graph"

@@ -47,3 +47,19 @@ export function projectToHost(camera, point, width, height) {
   if (!Number.isFinite(point.x) || !Number.isFinite(point.y) || !Number.isFinite(point.z)) return null;
   return screenPoint(scratch.set(point.x, point.y, point.z).project(camera), width, height);
 }
+
+/**
+ * Moves the scene's node objects to their nodes' coordinates and brings the world matrices up to
+ * date. The library's fit measures the objects' world boxes, which otherwise stay where the last
+ * drawn frame left them: before the first frame of a new scene (late on a slow machine) every
+ * object still stands at the origin.
+ */
+export function placeNodeObjects(scene, nodes) {
+  for (const node of nodes) {
+    const object = node.__threeObj;
+    if (object && Number.isFinite(node.x) && Number.isFinite(node.y) && Number.isFinite(node.z)) {
+      object.position.set(node.x, node.y, node.z);
+    }
+  }
+  scene.scene?.()?.updateMatrixWorld();
+}
