@@ -41,9 +41,14 @@ void replace_all(std::string& text, std::string_view placeholder, std::string_vi
     text.replace(at, placeholder.size(), value);
 }
 
-// The answer as the page-side object reads it: {"ok":true,"value":...} or {"ok":false,"error":"..."}.
+// The answer as the page-side object reads it: {"ok":true,"value":...} or {"error":"...","ok":false},
+// all in ASCII.
 std::string envelope(const CommandResult& result) {
-  return result ? dump(json{{"ok", true}, {"value", *result}}) : dump(json{{"ok", false}, {"error", result.error()}});
+  if (!result) return dump(json{{"ok", false}, {"error", result.error()}});
+  std::string text = "{\"ok\":true,\"value\":";
+  result->append_to(text, true);
+  text += '}';
+  return text;
 }
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -146,7 +151,7 @@ void Channel::service(std::string_view name, const json& message, std::function<
       found->second.erase(id->get<long long>());
       if (found->second.empty()) listeners_.erase(found);
     }
-    return answer(json(nullptr));
+    return answer(json_output::Value());
   }
   if (name == "emit" || name == "emit_to") {
     const auto* event = text("event");
@@ -154,7 +159,7 @@ void Channel::service(std::string_view name, const json& message, std::function<
     if (event == nullptr || (name == "emit_to" && target == nullptr))
       return answer(refusal("The shell service " + std::string(name) + " needs an event name" +
                             (name == "emit_to" ? " and a target." : ".")));
-    answer(json(nullptr));
+    answer(json_output::Value());
     if (name == "emit")
       host_.emit(*event, payload());
     else
@@ -163,7 +168,7 @@ void Channel::service(std::string_view name, const json& message, std::function<
   }
   if (name == "destroy_window") {
     // Answer first: the page's promise settles before its window goes.
-    answer(json(nullptr));
+    answer(json_output::Value());
     later_on_main_thread([&host = host_, label = label_] { host.destroy_window(label); });
     return;
   }

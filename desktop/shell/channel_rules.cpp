@@ -32,7 +32,9 @@ CheckedMessage check_message(std::string_view text, std::string_view key, bool f
     const auto& name = command->get_ref<const std::string&>();
     if (!capability.allows_command || !capability.allows_command(name))
       return refusal("Command " + name + " is not allowed by the capability " + capability.identifier + ".");
-    nlohmann::json args = message.value("args", nlohmann::json::object());
+    // Moved out, not copied: a save's arguments carry the whole graph.
+    const auto given = message.find("args");
+    nlohmann::json args = given != message.end() ? std::move(*given) : nlohmann::json::object();
     if (args.is_null()) args = nlohmann::json::object();
     if (!args.is_object()) return refusal("The arguments of command " + name + " must be a JSON object.");
     return CommandCall{name, std::move(args)};

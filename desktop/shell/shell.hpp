@@ -18,6 +18,7 @@
 
 #include "app/services.hpp"
 #include "http.hpp"
+#include "json_output/json_output.hpp"
 
 typedef struct _GtkWindow GtkWindow;
 typedef struct _WebKitWebView WebKitWebView;
@@ -52,7 +53,9 @@ struct Config {
   Capability capability;
 };
 
-using CommandResult = std::expected<nlohmann::json, std::string>;
+// The same type as the command layer's result, so a reply reaches the page as the command made it: its
+// keys in their order, and a reply written as text (an opened graph) never turned back into a tree.
+using CommandResult = std::expected<json_output::Value, std::string>;
 using CommandReply = std::function<void(CommandResult)>;  // any thread, exactly once
 // Called on the main thread; false when the name is no command of the program.
 // The handler takes the arguments over: a save carries the whole graph, so it is moved, not copied.

@@ -1,5 +1,7 @@
 #include "host.hpp"
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -29,8 +31,8 @@ struct Answer {
 
 std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-Answer json_answer(int status, const std::string& body) {
-  return {status, {{"Content-Type", "application/json"}}, body};
+Answer json_answer(int status, std::string body) {
+  return {status, {{"Content-Type", "application/json"}}, std::move(body)};
 }
 
 Answer message_answer(int status, const std::string& message) { return json_answer(status, dump(json(message))); }
@@ -93,6 +95,17 @@ std::string unescaped(const std::string& text) {
 }
 
 bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+
+using Clock = std::chrono::steady_clock;
+
+// How long a command took on this side, for the page's timing of a round trip: the reading of its
+// arguments, then the command up to its reply's text.
+std::string server_timing(Clock::time_point received, Clock::time_point parsed, Clock::time_point replied) {
+  const auto ms = [](Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); };
+  char text[96];
+  std::snprintf(text, sizeof text, "parse;dur=%.3f, command;dur=%.3f", ms(parsed - received), ms(replied - parsed));
+  return text;
+}
 
 }  // namespace
 
@@ -164,14 +177,17 @@ void Host::invoke(SoupServerMessage* message, const std::string& name) {
   // The same refusals as the desktop channel: the capability first, then the arguments' shape.
   if (!app::config::editor_allows_command(name))
     return write(message, message_answer(422, "Command " + name + " is not allowed by the capability editor."));
+  const auto received = Clock::now();
   json args = body_json(message);
   if (args.is_discarded()) return write(message, message_answer(400, "The request body is not JSON."));
   if (args.is_null()) args = json::object();
   if (!args.is_object()) return write(message, message_answer(422, "The arguments of command " + name + " must be a JSON object."));
   auto reply = answer_later(message);
-  const bool handled = commands_.dispatch(name, std::move(args), [reply](app::CommandResult result) {
-    reply(result ? json_answer(200, result->dump(-1, ' ', false, json::error_handler_t::replace))
-                 : message_answer(422, result.error()));
+  const auto parsed = Clock::now();
+  const bool handled = commands_.dispatch(name, std::move(args), [reply, received, parsed](app::CommandResult result) {
+    auto answer = result ? json_answer(200, std::move(*result).dump(false)) : message_answer(422, result.error());
+    answer.headers.emplace_back("Server-Timing", server_timing(received, parsed, Clock::now()));
+    reply(std::move(answer));
   });
   if (!handled) reply(message_answer(422, "Command " + name + " not found."));
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The test host's HTTP front door (libsoup 3 on the GLib main loop, 127.0.0.1 only):
-//   POST /invoke/NAME            the real command layer; 200 + reply JSON, or 422 + message string
+//   POST /invoke/NAME            the real command layer; 200 + reply JSON, or 422 + message string,
+//                                with a Server-Timing header: the time to read the arguments (parse)
+//                                and the command's time up to its reply's text (command)
 //   ANY  /graph-asset/S/T        the real attachment answer (status, headers, body)
 //   GET  /events                 server-sent events, one per native event
 //   POST /test/dialog            queue one dialog answer;  GET /test/dialogs: dialogs shown so far

@@ -1,7 +1,7 @@
 // Store::save for a document the size of the built-in example and for a 16 MiB document, beside
 // the work a save cannot avoid, measured piece by piece:
 // - Validate: the graph-document check of the same document;
-// - Serialise: one compact serialisation of the document;
+// - Serialise: one compact serialisation of the document, into memory of the right size;
 // - TwoSyncedFiles: write + fsync of previous.json and current.json;
 // - TwoAtomicFiles: the same through temporary files, renames and folder syncs, as a save does.
 // A save costs close to Validate + Serialise + TwoAtomicFiles when it does nothing more.
@@ -22,6 +22,7 @@
 #include <example/example.hpp>
 #include <validation/validation.hpp>
 
+#include "store/internal.hpp"
 #include "store/store.hpp"
 
 namespace fs = std::filesystem;
@@ -131,7 +132,11 @@ std::string record_bytes(const nlohmann::json& document) {
   return "{\"revision\":2,\"graph\":" + document.dump() + ",\"files\":{}}";
 }
 
-void run_validate(benchmark::State& state, const nlohmann::json& document) {
+// The baselines work on a copy of the document: laid out in memory as a copied or parsed document
+// is, like the one each save gets, and not as the document that was built node by node, whose
+// scattered nodes make a walk over it markedly slower.
+void run_validate(benchmark::State& state, const nlohmann::json& built) {
+  const nlohmann::json document = built;
   for (auto _ : state) {
     auto valid = validation::validate(document);
     if (!valid) {
@@ -141,10 +146,14 @@ void run_validate(benchmark::State& state, const nlohmann::json& document) {
   }
 }
 
-void run_serialise(benchmark::State& state, const nlohmann::json& document) {
+void run_serialise(benchmark::State& state, const nlohmann::json& built) {
+  const nlohmann::json document = built;
+  const auto size = document.dump().size();
+  std::string room;  // memory written before, as a save's spare text is
   for (auto _ : state) {
-    auto bytes = document.dump();
-    benchmark::DoNotOptimize(bytes.data());
+    auto bytes = store::internal::compact_text(document, size, std::move(room));
+    benchmark::DoNotOptimize(bytes->data());
+    room = std::move(*bytes);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(document.dump().size()));

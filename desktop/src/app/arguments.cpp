@@ -65,10 +65,9 @@ std::expected<std::optional<std::uint64_t>, std::string> Arguments::optional_uns
   return unsigned64(key);
 }
 
-std::expected<nlohmann::json, std::string> Arguments::any(std::string_view key) const {
-  const auto* value = find(key);
-  if (!value) return std::unexpected(missing(key));
-  return *value;
+std::expected<nlohmann::json, std::string> Arguments::take(std::string_view key) {
+  if (!find(key)) return std::unexpected(missing(key));
+  return std::move(*args_.find(key));
 }
 
 std::expected<std::map<std::string, std::string>, std::string> Arguments::string_map(std::string_view key) const {

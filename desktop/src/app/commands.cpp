@@ -10,7 +10,7 @@
 namespace app {
 namespace {
 
-using Body = CommandResult (*)(const commands::Context&, const nlohmann::json&);
+using Body = CommandResult (*)(const commands::Context&, nlohmann::json&);
 
 struct Entry {
   std::string_view name;
@@ -53,7 +53,7 @@ bool CommandLayer::dispatch(std::string_view name, nlohmann::json args, Reply re
     if (entry.name != name) continue;
     const auto task = next_task_number();
     pool_->submit([state = state_, dialogs = dialogs_, events = events_, pool = pool_, body = entry.body, args = std::move(args),
-                   reply = std::move(reply), task]() {
+                   reply = std::move(reply), task]() mutable {
       CommandResult result;
       try {
         result = body(commands::Context{*state, *pool, *dialogs, *events}, args);

@@ -14,13 +14,15 @@
 
 #include "app/blocking_pool.hpp"
 #include "app/services.hpp"
+#include "json_output/json_output.hpp"
 
 namespace app {
 
 struct NativeState;
 
-// Replies keep the key order their records give (an Opened is graph, revision, session, assets).
-using CommandResult = std::expected<nlohmann::ordered_json, std::string>;
+// Replies keep the key order their records give (an Opened is graph, revision, session, assets);
+// an Opened comes as the text written for it, whose graph is the text the library saved.
+using CommandResult = std::expected<json_output::Value, std::string>;
 using Reply = std::function<void(CommandResult)>;
 
 // Opens the project library at `root` (taking its lock) and makes the shared native state.
@@ -33,6 +35,7 @@ class CommandLayer {
 
   // Called on the main thread. False when `name` is not a command of the table; otherwise `reply` is
   // called exactly once: at once for `cancel_export`, later and from a pool thread for the others.
+  // The command takes the arguments over: a save moves the graph out of them.
   bool dispatch(std::string_view name, nlohmann::json args, Reply reply);
 
   const std::shared_ptr<NativeState>& state() const { return state_; }

@@ -29,7 +29,7 @@ CommandResult not_available(const char* what) {
 
 }  // namespace
 
-CommandResult pick_attachments(const Context& context, const nlohmann::json& args) {
+CommandResult pick_attachments(const Context& context, nlohmann::json& args) {
   const Arguments arguments("pick_attachments", args);
   auto session = arguments.string("session");
   if (!session) return std::unexpected(session.error());
@@ -52,7 +52,7 @@ CommandResult pick_attachments(const Context& context, const nlohmann::json& arg
   return reply;
 }
 
-CommandResult read_transcript(const Context& context, const nlohmann::json& args) {
+CommandResult read_transcript(const Context& context, nlohmann::json& args) {
   const Arguments arguments("read_transcript", args);
   auto session = arguments.string("session");
   if (!session) return std::unexpected(session.error());
@@ -73,7 +73,7 @@ CommandResult read_transcript(const Context& context, const nlohmann::json& args
   return nlohmann::ordered_json(*text);
 }
 
-CommandResult export_editable(const Context& context, const nlohmann::json& args) {
+CommandResult export_editable(const Context& context, nlohmann::json& args) {
   const Arguments arguments("export_editable", args);
   auto session = arguments.string("session");
   if (!session) return std::unexpected(session.error());
@@ -84,7 +84,7 @@ CommandResult export_editable(const Context& context, const nlohmann::json& args
   return run_export(context, *job, [](const CancelFlag&) -> CommandResult { return not_available("The editable backup"); });
 }
 
-CommandResult export_presentation(const Context& context, const nlohmann::json& args) {
+CommandResult export_presentation(const Context& context, nlohmann::json& args) {
   const Arguments arguments("export_presentation", args);
   auto session = arguments.string("session");
   if (!session) return std::unexpected(session.error());
@@ -97,7 +97,7 @@ CommandResult export_presentation(const Context& context, const nlohmann::json& 
   return run_export(context, *job, [](const CancelFlag&) -> CommandResult { return not_available("The presentation export"); });
 }
 
-CommandResult import_project(const Context& context, const nlohmann::json&) {
+CommandResult import_project(const Context& context, nlohmann::json&) {
   auto chosen = run_blocking(context.pool, [&context]() -> std::expected<std::optional<std::string>, std::string> {
     return context.dialogs.pick_folder("Import graph \u2014 select a graph folder or its parent");
   });
@@ -108,7 +108,7 @@ CommandResult import_project(const Context& context, const nlohmann::json&) {
   return not_available("Importing a graph folder");
 }
 
-CommandResult cancel_export(const NativeState& state, const nlohmann::json& args) {
+CommandResult cancel_export(const NativeState& state, nlohmann::json& args) {
   const Arguments arguments("cancel_export", args);
   auto job = arguments.string("job");
   if (!job) return std::unexpected(job.error());

@@ -22,7 +22,8 @@ std::expected<std::optional<store::Opened>, std::string> open_native(const Conte
       if (!found) return std::unexpected(opened.error() + " " + found.error());
       candidate = std::move(*found);
     }
-    const auto& header = candidate.graph.is_object() ? candidate.graph.value("graph", nlohmann::json()) : nlohmann::json();
+    const auto& document = *candidate.graph;
+    const auto& header = document.is_object() ? document.value("graph", nlohmann::json()) : nlohmann::json();
     const std::string title = header.is_object() && header.contains("title") && header["title"].is_string()
                                   ? header["title"].get<std::string>()
                                   : std::string();
@@ -40,7 +41,7 @@ std::expected<std::optional<store::Opened>, std::string> open_native(const Conte
 CommandResult opened_or_null(std::expected<std::optional<store::Opened>, std::string> answer) {
   if (!answer) return std::unexpected(answer.error());
   if (!*answer) return nlohmann::ordered_json(nullptr);
-  return (*answer)->to_json();
+  return json_output::Value::text((*answer)->json_text());
 }
 
 }  // namespace
@@ -52,13 +53,13 @@ std::string recovery_message(const std::string& title) {
          "Cancel leaves this project unchanged; other saved graphs remain available.";
 }
 
-CommandResult list_projects(const Context& context, const nlohmann::json&) {
+CommandResult list_projects(const Context& context, nlohmann::json&) {
   auto entries = work(context.state, context.pool, [](store::Store& library) { return library.list(); });
   if (!entries) return std::unexpected(entries.error());
   return nlohmann::ordered_json(*entries);
 }
 
-CommandResult delete_project(const Context& context, const nlohmann::json& args) {
+CommandResult delete_project(const Context& context, nlohmann::json& args) {
   const Arguments arguments("delete_project", args);
   auto id = arguments.string("id");
   if (!id) return std::unexpected(id.error());
@@ -68,9 +69,9 @@ CommandResult delete_project(const Context& context, const nlohmann::json& args)
   return nlohmann::ordered_json(nullptr);
 }
 
-CommandResult save_project(const Context& context, const nlohmann::json& args) {
-  const Arguments arguments("save_project", args);
-  auto graph = arguments.any("graph");
+CommandResult save_project(const Context& context, nlohmann::json& args) {
+  Arguments arguments("save_project", args);
+  auto graph = arguments.take("graph");
   if (!graph) return std::unexpected(graph.error());
   auto session = arguments.optional_string("session");
   if (!session) return std::unexpected(session.error());
@@ -81,17 +82,17 @@ CommandResult save_project(const Context& context, const nlohmann::json& args) {
   auto opened = work(context.state, context.pool,
                      [&](store::Store& library) { return library.save(std::move(*graph), *session, *revision, *references); });
   if (!opened) return std::unexpected(opened.error());
-  return opened->to_json();
+  return json_output::Value::text(opened->json_text());
 }
 
-CommandResult open_project(const Context& context, const nlohmann::json& args) {
+CommandResult open_project(const Context& context, nlohmann::json& args) {
   const Arguments arguments("open_project", args);
   auto id = arguments.string("id");
   if (!id) return std::unexpected(id.error());
   return opened_or_null(open_native(context, *id));
 }
 
-CommandResult restore_project(const Context& context, const nlohmann::json&) {
+CommandResult restore_project(const Context& context, nlohmann::json&) {
   auto id = work(context.state, context.pool, [](store::Store& library) { return library.startup_id(); });
   if (!id) return std::unexpected(id.error());
   if (!*id) return nlohmann::ordered_json(nullptr);

@@ -51,7 +51,7 @@ Result<void> assemble(const fs::path& temporary, const fs::path& target, const n
   fs::path objects = temporary / "objects";
   if (::mkdir(objects.c_str(), 0777) != 0) return fail(system_error_text(errno));
 
-  Record record{1, document, {}};
+  std::map<std::string, std::string> files;
   for (const auto& attachment : internal::array_member(document, "attachments")) {
     auto id = internal::string_member(attachment, "id");
     auto path = internal::string_member(attachment, "path");
@@ -60,11 +60,13 @@ Result<void> assemble(const fs::path& temporary, const fs::path& target, const n
     if (!bytes) return fail("Import a project folder to bring its attachments into the project library.");
     auto stored = "objects/" + random_uuid();
     if (auto written = write_bytes(temporary / stored, bytes->bytes()); !written) return written;
-    record.files[id] = stored;
+    files[id] = stored;
   }
   // The stored files' folder entries must be durable before a record names them.
   if (auto synced = sync_directory(objects); !synced) return synced;
-  if (auto written = atomic_json(temporary / "current.json", record); !written) return written;
+  if (auto written = internal::atomic_record(temporary / "current.json", 1, document, files); !written) {
+    return written;
+  }
   if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(system_error_text(errno));
   return {};
 }
@@ -74,7 +76,11 @@ Result<void> assemble(const fs::path& temporary, const fs::path& target, const n
 Result<void> Store::create_project(const fs::path& root, const nlohmann::json& document,
                                    const std::map<std::string, std::string>& references) {
   if (auto valid = validation::validate(document); !valid) return fail(valid.error());
+  return create_valid_project(root, document, references);
+}
 
+Result<void> Store::create_valid_project(const fs::path& root, const nlohmann::json& document,
+                                         const std::map<std::string, std::string>& references) {
   fs::path target = directory(root, graph_id(document));
   struct stat info {};
   // lstat: a link left at the name, even a dangling one, is "something there" as well.

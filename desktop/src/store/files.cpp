@@ -81,11 +81,11 @@ bool write_all(int fd, const char* data, std::size_t size, int& error) {
 }
 
 // A stream buffer that hands the serialiser's output straight to a file descriptor through a
-// fixed buffer, so a large document is never held a second time as one string unless the caller
-// asks for a copy of the bytes. The first write error is kept and ends all further output.
+// fixed buffer, so a large document is never held a second time as one string. The first write
+// error is kept and ends all further output.
 class DescriptorBuffer : public std::streambuf {
  public:
-  DescriptorBuffer(int fd, std::string* copy) : fd_(fd), copy_(copy), buffer_(1 << 16) { reset(); }
+  explicit DescriptorBuffer(int fd) : fd_(fd), buffer_(1 << 16) { reset(); }
   int error() const { return error_; }
   bool finish() { return flush(); }
 
@@ -108,7 +108,6 @@ class DescriptorBuffer : public std::streambuf {
     }
     if (!flush()) return 0;
     if (count >= static_cast<std::streamsize>(buffer_.size())) {
-      if (copy_) copy_->append(data, static_cast<std::size_t>(count));
       return write_all(fd_, data, static_cast<std::size_t>(count), error_) ? count : 0;
     }
     std::copy_n(data, count, pptr());
@@ -122,14 +121,12 @@ class DescriptorBuffer : public std::streambuf {
   bool flush() {
     if (error_ != 0) return false;
     auto pending = static_cast<std::size_t>(pptr() - pbase());
-    if (copy_) copy_->append(pbase(), pending);
     if (pending > 0 && !write_all(fd_, pbase(), pending, error_)) return false;
     reset();
     return true;
   }
 
   int fd_;
-  std::string* copy_;
   int error_ = 0;
   std::vector<char> buffer_;
 };
@@ -144,7 +141,7 @@ std::optional<fs::path> parent_of(const fs::path& target) {
 }
 
 template <class Write>
-Result<void> write_atomically(const fs::path& target, Write&& write, std::string* copy = nullptr) {
+Result<void> write_atomically(const fs::path& target, Write&& write) {
   auto parent = parent_of(target);
   if (!parent) return fail("Missing parent directory.");
 
@@ -166,7 +163,7 @@ Result<void> write_atomically(const fs::path& target, Write&& write, std::string
   };
 
   {
-    DescriptorBuffer buffer(fd, copy);
+    DescriptorBuffer buffer(fd);
     std::ostream out(&buffer);
     // Numbers are JSON, whatever locale the program may have made global.
     out.imbue(std::locale::classic());
@@ -188,6 +185,19 @@ Result<void> write_atomically(const fs::path& target, Write&& write, std::string
 }
 
 
+// A record as revision, graph, files; `graph` writes the graph document.
+template <class Graph>
+Result<void> write_record(const fs::path& target, std::uint64_t revision, Graph&& graph,
+                          const std::map<std::string, std::string>& files) {
+  return write_atomically(target, [&](std::ostream& out) {
+    nlohmann::json stored(nlohmann::json::value_t::object);
+    for (const auto& [id, path] : files) stored[id] = path;
+    out << "{\"revision\":" << revision << ",\"graph\":";
+    graph(out);
+    out << ",\"files\":" << stored << '}';
+  });
+}
+
 }  // namespace
 
 Result<void> atomic_json(const fs::path& target, const nlohmann::json& value) {
@@ -195,28 +205,40 @@ Result<void> atomic_json(const fs::path& target, const nlohmann::json& value) {
 }
 
 Result<void> atomic_json(const fs::path& target, const Record& record) {
-  std::string ignored;
-  return internal::atomic_json(target, record, ignored, false);
+  return internal::atomic_record(target, record.revision, *record.graph, record.files);
 }
 
-Result<void> internal::atomic_json(const fs::path& target, const Record& record, std::string& written,
-                                   bool keep) {
-  written.clear();
-  return write_atomically(
-      target,
-      [&](std::ostream& out) {
-        nlohmann::json files(nlohmann::json::value_t::object);
-        for (const auto& [id, stored] : record.files) files[id] = stored;
-        out << "{\"revision\":" << record.revision << ",\"graph\":" << record.graph
-            << ",\"files\":" << files << '}';
-      },
-      keep ? &written : nullptr);
+Result<void> internal::atomic_record(const fs::path& target, std::uint64_t revision, const nlohmann::json& graph,
+                                     const std::map<std::string, std::string>& files) {
+  return write_record(target, revision, [&](std::ostream& out) { out << graph; }, files);
 }
 
-Result<void> internal::atomic_bytes(const fs::path& target, std::string_view bytes) {
-  return write_atomically(target, [&](std::ostream& out) {
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  });
+Result<void> internal::atomic_record_text(const fs::path& target, std::uint64_t revision,
+                                          std::string_view graph_text,
+                                          const std::map<std::string, std::string>& files) {
+  return write_record(
+      target, revision,
+      [&](std::ostream& out) { out.write(graph_text.data(), static_cast<std::streamsize>(graph_text.size())); },
+      files);
+}
+
+Result<std::string> internal::compact_text(const nlohmann::json& value, std::size_t expected_size,
+                                           std::string room) {
+  // nlohmann's own serialiser, as dump() runs it, but into a string reserved up front: dump() lets
+  // its string grow step by step, copying the text and touching fresh memory at every step, which
+  // for a large document costs more than the serialisation itself.
+  std::string text = std::move(room);
+  text.clear();
+  try {
+    text.reserve(expected_size);
+    nlohmann::detail::serializer<nlohmann::json> serializer(
+        nlohmann::detail::output_adapter<char, std::string>(text), ' ', nlohmann::json::error_handler_t::strict);
+    serializer.dump(value, false, false, 0);
+    return text;
+  } catch (const std::exception& error) {
+    // The serialiser refuses text that is not UTF-8; out of memory lands here as well.
+    return fail(error.what());
+  }
 }
 
 Result<void> sync_directory(const fs::path& folder) {

@@ -1,7 +1,9 @@
 #pragma once
 // Helpers shared by the library's operations (not part of the module's interface).
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -36,11 +38,22 @@ std::string quoted(const std::filesystem::path& path);
 Result<std::uint64_t> copy_file(const std::filesystem::path& source, const std::filesystem::path& target,
                                 bool& created);
 
-// atomic_json of a record that, with `keep`, also hands back the exact bytes written; and the
-// atomic write of bytes kept that way, so a record held in memory is not serialised twice.
-Result<void> atomic_json(const std::filesystem::path& target, const Record& record, std::string& written,
-                         bool keep);
-Result<void> atomic_bytes(const std::filesystem::path& target, std::string_view bytes);
+// atomic_json of a record given by its parts, its graph either as a document or as the compact
+// text of one, so that a graph serialised once is written as often as needed without a copy.
+Result<void> atomic_record(const std::filesystem::path& target, std::uint64_t revision,
+                           const nlohmann::json& graph, const std::map<std::string, std::string>& files);
+Result<void> atomic_record_text(const std::filesystem::path& target, std::uint64_t revision,
+                                std::string_view graph_text, const std::map<std::string, std::string>& files);
+
+// The compact JSON text of a value (sorted keys, UTF-8 as is), the same bytes atomic_json writes for
+// it; the serialiser's message when a string is not UTF-8. It is written into `room` (emptied
+// first), made large enough for `expected_size` bytes, so a text of about that size is written
+// without growing its string on the way.
+Result<std::string> compact_text(const nlohmann::json& value, std::size_t expected_size, std::string room = {});
+
+// The room to make for the text of a document that replaces one whose text had `size` bytes: an
+// edit rarely grows a document by an eighth.
+inline std::size_t room_after(std::size_t size) { return size + size / 8 + 4096; }
 
 // Lower-case hexadecimal SHA-256 of the bytes.
 std::string sha256_hex(std::string_view bytes);

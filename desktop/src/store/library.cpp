@@ -65,8 +65,7 @@ const nlohmann::json& array_member(const nlohmann::json& object, const char* key
 Store::Store(fs::path root, int lock) : root_(std::move(root)), lock_(lock) {}
 
 Store::Store(Store&& other) noexcept
-    : root_(std::move(other.root_)), lock_(std::exchange(other.lock_, -1)),
-      session_(std::move(other.session_)), session_record_text_(std::move(other.session_record_text_)) {}
+    : root_(std::move(other.root_)), lock_(std::exchange(other.lock_, -1)), session_(std::move(other.session_)) {}
 
 Store& Store::operator=(Store&& other) noexcept {
   if (this != &other) {
@@ -74,7 +73,6 @@ Store& Store::operator=(Store&& other) noexcept {
     root_ = std::move(other.root_);
     lock_ = std::exchange(other.lock_, -1);
     session_ = std::move(other.session_);
-    session_record_text_ = std::move(other.session_record_text_);
   }
   return *this;
 }
@@ -119,16 +117,16 @@ Result<Record> Store::record_file(const fs::path& folder, std::string_view name)
   if (!file) return fail(file.error());
   auto value = read_json_limited(*file, record_limit);
   if (!value) return fail(value.error());
-  auto record = record_from_json(*value);
+  auto record = record_from_json(std::move(*value));
   if (!record) return fail(record.error());
-  if (auto valid = validation::validate(record->graph); !valid) return fail(valid.error());
+  if (auto valid = validation::validate(*record->graph); !valid) return fail(valid.error());
 
-  if (folder.filename().native() != internal::sha256_hex(graph_id(record->graph)) ||
+  if (folder.filename().native() != internal::sha256_hex(graph_id(*record->graph)) ||
       record->revision == 0) {
     return fail("Project identity or revision mismatch.");
   }
 
-  for (const auto& attachment : internal::array_member(record->graph, "attachments")) {
+  for (const auto& attachment : internal::array_member(*record->graph, "attachments")) {
     auto found = record->files.find(internal::string_member(attachment, "id"));
     if (found == record->files.end()) return fail("Committed attachment is missing.");
     const auto& stored = found->second;

@@ -19,7 +19,7 @@ using internal::fail;
 namespace {
 
 nlohmann::json readable_entry(const Record& record, bool recovery) {
-  const auto& header = record.graph.at("graph");
+  const auto& header = record.graph->at("graph");
   nlohmann::json entry;
   entry["id"] = header.contains("id") ? header["id"] : nlohmann::json();
   entry["title"] = header.contains("title") ? header["title"] : nlohmann::json();
@@ -88,10 +88,7 @@ Result<void> Store::delete_project(std::string_view id) {
   if (auto written = atomic_json(folder / "deleted.json", nlohmann::json{{"id", std::string(id)}}); !written) {
     return fail(written.error());
   }
-  if (session_ && session_->folder == folder) {
-    session_.reset();
-    session_record_text_.clear();
-  }
+  if (session_ && session_->folder == folder) session_.reset();
   return {};
 }
 

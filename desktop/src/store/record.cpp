@@ -32,30 +32,35 @@ std::expected<std::map<std::string, std::string>, std::string> read_files(const 
   return files;
 }
 
-std::expected<Record, std::string> assemble(const nlohmann::json& revision, const nlohmann::json& graph,
+std::expected<Record, std::string> assemble(const nlohmann::json& revision, nlohmann::json&& graph,
                                             const nlohmann::json& files) {
   auto number = read_revision(revision);
   if (!number) return fail(number.error());
   auto map = read_files(files);
   if (!map) return fail(map.error());
-  return Record{*number, graph, std::move(*map)};
+  return Record{*number, share(std::move(graph)), std::move(*map)};
 }
 
 }  // namespace
 
-std::expected<Record, std::string> record_from_json(const nlohmann::json& value) {
+bool Record::operator==(const Record& other) const {
+  return revision == other.revision && files == other.files &&
+         (graph == other.graph || (graph && other.graph && *graph == *other.graph));
+}
+
+std::expected<Record, std::string> record_from_json(nlohmann::json value) {
   if (value.is_object()) {
     for (const char* key : {"revision", "graph", "files"}) {
       if (!value.contains(key)) return fail(std::string("missing field `") + key + "`");
     }
-    return assemble(value["revision"], value["graph"], value["files"]);
+    return assemble(value["revision"], std::move(value["graph"]), value["files"]);
   }
   if (value.is_array()) {
     if (value.size() != 3) {
       return fail("invalid length " + std::to_string(value.size()) +
                   ", expected a revision record of 3 elements");
     }
-    return assemble(value[0], value[1], value[2]);
+    return assemble(value[0], std::move(value[1]), value[2]);
   }
   return fail("invalid type: " + std::string(value.type_name()) + ", expected a revision record");
 }

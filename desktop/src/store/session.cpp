@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 
@@ -30,31 +31,45 @@ nlohmann::ordered_json Asset::to_json() const {
   return out;
 }
 
-nlohmann::ordered_json Opened::to_json() const {
+std::string Opened::json_text() const {
+  // Everything but the graph is small: written as a value whose graph is null, then the graph's
+  // text is put in the place of that null.
   nlohmann::ordered_json out;
-  out["graph"] = nlohmann::ordered_json(graph);  // a sorted tree converts with its keys in order
+  out["graph"] = nullptr;
   out["revision"] = revision;
   out["session"] = session;
   out["assets"] = nlohmann::ordered_json::array();
   for (const auto& asset : assets) out["assets"].push_back(asset.to_json());
   if (recovery) out["recovery"] = *recovery;
-  return out;
+  const auto rest = out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  constexpr std::string_view head = "{\"graph\":";
+  constexpr std::string_view null_graph = "null";
+
+  std::string graph_dump;
+  if (!graph_text) graph_dump = graph->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string_view graph_view = graph_text ? std::string_view(*graph_text) : std::string_view(graph_dump);
+  std::string text;
+  text.reserve(rest.size() + graph_view.size());
+  text += head;
+  text += graph_view;
+  text += std::string_view(rest).substr(head.size() + null_graph.size());
+  return text;
 }
 
 Result<Opened> Store::open(std::string_view id) {
   const fs::path folder = directory(id);
   auto record = record_file(folder, "current.json");
   if (!record) return fail(record.error());
-  if (graph_id(record->graph) != id) return fail("Project identity mismatch.");
+  if (graph_id(*record->graph) != id) return fail("Project identity mismatch.");
 
   // Written before the session exists: a failure below still leaves this graph as the one to
   // restore at the next start.
   nlohmann::json settings = {{"activeGraphId", std::string(id)}};
   if (auto written = atomic_json(root_ / "settings.json", settings); !written) return fail(written.error());
 
-  Session session{random_uuid(), folder, {}, {}};
+  Session session{random_uuid(), folder, {}, {}, {}, {}};
   std::vector<Asset> assets;
-  for (const auto& attachment : internal::array_member(record->graph, "attachments")) {
+  for (const auto& attachment : internal::array_member(*record->graph, "attachments")) {
     auto stored = record->files.find(string_member(attachment, "id"));
     if (stored == record->files.end()) return fail("Committed attachment is missing.");
     auto resolved = contained_file(folder, stored->second);
@@ -69,10 +84,17 @@ Result<Opened> Store::open(std::string_view id) {
                            string_member(attachment, "name"), mime, size});
   }
 
-  Opened opened{record->graph, record->revision, session.token, std::move(assets), std::nullopt};
+  // The answer carries the graph as text; written once here, the same text becomes previous.json
+  // at the next save. The record file's size is about the room the text needs.
+  struct stat written {};
+  const std::uint64_t file_size = ::stat((folder / "current.json").c_str(), &written) == 0 ? written.st_size : 0;
+  auto text = internal::compact_text(*record->graph, std::min(file_size, record_limit));
+  if (!text) return fail(text.error());
+  session.graph_text = std::make_shared<std::string>(std::move(*text));
+  Opened opened{record->graph, session.graph_text, record->revision, session.token, std::move(assets),
+                std::nullopt};
   session.record = std::move(*record);
   session_ = std::move(session);
-  session_record_text_.clear();
   return opened;
 }
 
@@ -83,13 +105,13 @@ Result<Opened> Store::save(nlohmann::json document, const std::optional<std::str
 
   if (!session_token) {
     if (revision) return fail("Missing project session.");
-    if (auto made = create_project(root_, document, references); !made) return fail(made.error());
+    if (auto made = create_valid_project(root_, document, references); !made) return fail(made.error());
     return open(graph_id(document));
   }
 
   if (!session_) return fail("No project is open.");
   Session& session = *session_;
-  if (*session_token != session.token || graph_id(document) != graph_id(session.record.graph)) {
+  if (*session_token != session.token || graph_id(document) != graph_id(*session.record.graph)) {
     return fail("This project session is no longer active. Reopen the graph.");
   }
   if (!revision || *revision != session.record.revision) {
@@ -118,22 +140,28 @@ Result<Opened> Store::save(nlohmann::json document, const std::optional<std::str
     return fail("Project revision overflow.");
   }
 
+  // The one serialisation of the new document: current.json and the answer are written from it.
+  auto text = internal::compact_text(document, internal::room_after(session.graph_text->size()),
+                                     std::move(session.spare_text));
+  if (!text) return fail(text.error());
   // The revision held in memory is what the studio last saw; it becomes previous.json before the
   // new one replaces current.json, so a crash between the two leaves two readable records.
-  auto previous = session_record_text_.empty()
-                      ? atomic_json(session.folder / "previous.json", session.record)
-                      : internal::atomic_bytes(session.folder / "previous.json", session_record_text_);
-  if (!previous) return fail(previous.error());
-  Record next{session.record.revision + 1, std::move(document), std::move(files)};
-  std::string text;
-  text.reserve(session_record_text_.size() + 4096);
-  if (auto written = internal::atomic_json(session.folder / "current.json", next, text, true); !written) {
+  const auto& held = session.record;
+  if (auto previous = internal::atomic_record_text(session.folder / "previous.json", held.revision,
+                                                   *session.graph_text, held.files);
+      !previous) {
+    return fail(previous.error());
+  }
+  const auto revision_number = held.revision + 1;
+  if (auto written = internal::atomic_record_text(session.folder / "current.json", revision_number, *text, files);
+      !written) {
     return fail(written.error());
   }
-  session.record = std::move(next);
-  session_record_text_ = std::move(text);
-  return Opened{session.record.graph, session.record.revision, session.token, std::move(assets),
-                std::nullopt};
+  session.record = Record{revision_number, share(std::move(document)), std::move(files)};
+  auto replaced = std::exchange(session.graph_text, std::make_shared<std::string>(std::move(*text)));
+  if (replaced.use_count() == 1) session.spare_text = std::move(*replaced);
+  return Opened{session.record.graph, session.graph_text, session.record.revision, session.token,
+                std::move(assets), std::nullopt};
 }
 
 Result<AssetFile> Store::asset(std::string_view session_token, std::string_view token) const {

@@ -1,13 +1,16 @@
 #pragma once
 // What the library tells the studio about an open graph, and what it remembers of it:
 // - Registered: one stored file the open session may use (stored path, MIME type, size);
-// - Session: the one open project (token, folder, the revision record, the file registry);
+// - Session: the one open project (token, folder, the revision record and the compact text of its
+//   graph, the file registry);
 // - Asset: one attachment file as told to the studio; JSON keys token, session, path, name, mime, size;
 // - Opened: the answer that opens a graph; JSON keys graph, revision, session, assets, recovery
-//   (recovery only when there is a notice).
+//   (recovery only when there is a notice). It shares the session's document and the text written
+//   for it, so the answer costs neither a copy of the document nor a second serialisation.
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,10 +29,19 @@ struct Registered {
   bool operator==(const Registered&) const = default;
 };
 
+// The compact JSON text of a graph document, exactly as the record files hold it.
+using DocumentText = std::shared_ptr<const std::string>;
+
 struct Session {
   std::string token;
   std::filesystem::path folder;
   Record record;
+  // record.graph as written in current.json, never null and never changed once made: the next save
+  // writes previous.json from it without serialising the same document again.
+  std::shared_ptr<std::string> graph_text;
+  // The text of the revision before, once nothing else holds it: the next save writes its text into
+  // this memory, already in use, instead of fresh pages that cost as much to touch as the writing.
+  std::string spare_text;
   std::map<std::string, Registered> registry;  // file token -> stored file
 };
 
@@ -46,13 +58,15 @@ struct Asset {
 };
 
 struct Opened {
-  nlohmann::json graph;
+  Document graph = share(nullptr);
+  DocumentText graph_text;  // the compact text of graph; serialised from it when absent
   std::uint64_t revision = 0;
   std::string session;
   std::vector<Asset> assets;
   std::optional<std::string> recovery;
 
-  nlohmann::ordered_json to_json() const;
+  // The compact JSON text of the answer, the graph written as graph_text.
+  std::string json_text() const;
 };
 
 // A session's record and folder, copied for an export that reads the stored files on its own.

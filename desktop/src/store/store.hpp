@@ -81,13 +81,13 @@ class Store {
 
  private:
   Store(std::filesystem::path root, int lock);
+  // create_project for a document that has passed the validation already.
+  static Result<void> create_valid_project(const std::filesystem::path& root, const nlohmann::json& document,
+                                           const std::map<std::string, std::string>& references);
 
   std::filesystem::path root_;
   int lock_ = -1;  // library.lock, held open and locked for the Store's life
   std::optional<Session> session_;
-  // The exact bytes a save wrote for session_->record, so the next save writes previous.json
-  // without serialising the same record again; empty when the record came from an open.
-  std::string session_record_text_;
 };
 
 }  // namespace store

@@ -2,6 +2,7 @@
 #include <deque>
 #include <fstream>
 #include <future>
+#include <limits>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -90,12 +91,20 @@ class CommandLayerTest : public ::testing::Test {
     std::filesystem::remove_all(root_);
   }
 
-  app::CommandResult call(std::string_view name, const json& args = json::object()) {
+  app::CommandResult reply(std::string_view name, const json& args = json::object()) {
     std::promise<app::CommandResult> done;
     const bool handled = layer_->dispatch(name, args, [&done](app::CommandResult result) { done.set_value(std::move(result)); });
     EXPECT_TRUE(handled) << name;
     if (!handled) return std::unexpected(std::string("not handled"));
     return done.get_future().get();
+  }
+
+  // A command's reply as the page gets it: the text a front door sends, read back with its keys in
+  // their order.
+  std::expected<nlohmann::ordered_json, std::string> call(std::string_view name, const json& args = json::object()) {
+    auto result = reply(name, args);
+    if (!result) return std::unexpected(result.error());
+    return nlohmann::ordered_json::parse(std::move(*result).dump(false));
   }
 
   static json document(const std::string& id = "graph-one", const std::string& title = "First graph") {
@@ -113,8 +122,8 @@ class CommandLayerTest : public ::testing::Test {
     auto first = call("save_project", {{"graph", document()}, {"references", json::object()}});
     EXPECT_TRUE(first) << first.error();
     auto second = call("save_project", {{"graph", document()},
-                                        {"session", (*first)["session"]},
-                                        {"revision", (*first)["revision"]},
+                                        {"session", json((*first)["session"])},
+                                        {"revision", json((*first)["revision"])},
                                         {"references", json::object()}});
     EXPECT_TRUE(second) << second.error();
     return json::parse(second->dump());
@@ -182,12 +191,30 @@ TEST_F(CommandLayerTest, SaveListOpenAndDelete) {
   ASSERT_TRUE(opened) << opened.error();
   EXPECT_NE((*opened)["session"], (*first)["session"]);  // opening replaces the session
 
-  auto stale = call("save_project", {{"graph", document()}, {"session", (*first)["session"]}, {"revision", 1}, {"references", json::object()}});
+  auto stale = call("save_project", {{"graph", document()}, {"session", json((*first)["session"])}, {"revision", 1}, {"references", json::object()}});
   EXPECT_FALSE(stale);
 
   EXPECT_EQ(*call("delete_project", {{"id", "graph-one"}}), nullptr);
   EXPECT_EQ(*call("list_projects"), json::array());
   EXPECT_FALSE(call("open_project", {{"id", "graph-one"}}));
+}
+
+TEST_F(CommandLayerTest, AnOpenedGraphIsAnsweredWithTheFormerTextThroughBothFrontDoors) {
+  auto graph = document("graph-one", "Caf\u00e9 \u2013 \U0001F680 \"quoted\" \\ \x7f");
+  graph["numbers"] = {1.5, -0.25, 1e300, 0.1, std::numeric_limits<std::uint64_t>::max()};
+  auto result = reply("save_project", {{"graph", graph}, {"references", json::object()}});
+  ASSERT_TRUE(result) << result.error();
+  const auto text = json_output::Value(*result).dump(false);
+
+  // As the reply was made before: the document converted into an ordered tree, written compact.
+  nlohmann::ordered_json former;
+  former["graph"] = nlohmann::ordered_json(graph);
+  former["revision"] = 1;
+  former["session"] = json::parse(text).at("session");
+  former["assets"] = nlohmann::ordered_json::array();
+  const auto replace = nlohmann::ordered_json::error_handler_t::replace;
+  EXPECT_EQ(text, former.dump(-1, ' ', false, replace));                   // the test host's body
+  EXPECT_EQ(std::move(*result).dump(true), former.dump(-1, ' ', true, replace));  // the desktop channel's value
 }
 
 TEST_F(CommandLayerTest, AFailedJobPoisonsTheStoreLockForTheRestOfTheRun) {
@@ -242,7 +269,7 @@ TEST_F(RecoveryTest, AcceptedRecoveryOpensThePreviousRevisionWithANotice) {
 TEST_F(CommandLayerTest, CancelledPickAnswersAnEmptyList) {
   auto opened = call("save_project", {{"graph", document()}, {"references", json::object()}});
   ASSERT_TRUE(opened);
-  auto picked = call("pick_attachments", {{"session", (*opened)["session"]}});
+  auto picked = call("pick_attachments", {{"session", json((*opened)["session"])}});
   ASSERT_TRUE(picked) << picked.error();
   EXPECT_EQ(*picked, json::array());
   EXPECT_EQ(dialogs_->titles, (std::vector<std::string>{"Attach files to this graph"}));
@@ -254,18 +281,18 @@ TEST_F(CommandLayerTest, PickedFilesAreIngestedIntoTheOpenSession) {
   const auto file = root_ / "note.JSON";
   std::ofstream(file) << "{ \"b\": 1,  \"a\": [1, 2] }";
   dialogs_->answer(std::vector<std::string>{"file://" + file.string()});
-  auto picked = call("pick_attachments", {{"session", (*opened)["session"]}});
+  auto picked = call("pick_attachments", {{"session", json((*opened)["session"])}});
   ASSERT_TRUE(picked) << picked.error();
   ASSERT_EQ(picked->size(), 1u);
   EXPECT_EQ((*picked)[0]["mime"], "application/json");
 
   // The transcript comes back compact with its keys sorted.
-  auto text = call("read_transcript", {{"session", (*opened)["session"]}, {"token", (*picked)[0]["token"]}});
+  auto text = call("read_transcript", {{"session", json((*opened)["session"])}, {"token", json((*picked)[0]["token"])}});
   ASSERT_TRUE(text) << text.error();
   EXPECT_EQ(*text, "{\"a\":[1,2],\"b\":1}");
 
   dialogs_->answer(std::vector<std::string>{"https://example.invalid/x.png"});
-  auto remote = call("pick_attachments", {{"session", (*opened)["session"]}});
+  auto remote = call("pick_attachments", {{"session", json((*opened)["session"])}});
   ASSERT_FALSE(remote);
 }
 

@@ -163,7 +163,7 @@ TEST(Crash, AKilledSaveNeverLeavesAnUnreadableGraph) {
     // At most the save in flight landed: one past the last acknowledgement (recovery adds one more).
     ASSERT_LE(opened->revision, acknowledged + 2);
     if (!opened->recovery) {
-      ASSERT_EQ(description_revision(opened->graph), std::to_string(opened->revision));
+      ASSERT_EQ(description_revision(*opened->graph), std::to_string(opened->revision));
     }
     // The previous record, when there is one, is readable too and not newer than the current one.
     if (fs::exists(folder / "previous.json")) {

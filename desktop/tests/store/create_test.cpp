@@ -47,7 +47,7 @@ TEST(CreateProject, WritesRevisionOneWithBuiltinFiles) {
   auto folder = library.directory("g1");
   auto record = must(library.record_file(folder, "current.json"));
   EXPECT_EQ(record.revision, 1u);
-  EXPECT_EQ(record.graph, document);
+  EXPECT_EQ(*record.graph, document);
   ASSERT_EQ(record.files.size(), 1u);
   auto stored = record.files.at("talvo");
   EXPECT_TRUE(stored.starts_with("objects/"));
@@ -119,9 +119,9 @@ TEST(StartupId, FirstStartSeedsTheExample) {
   EXPECT_EQ(record.revision, 1u);
   auto templ = example_template();
   templ["graph"]["id"] = "graph-builtin-orlanmere";
-  EXPECT_EQ(record.graph, templ);
-  ASSERT_EQ(record.graph["attachments"].size(), 12u);
-  for (const auto& attachment : record.graph["attachments"]) {
+  EXPECT_EQ(*record.graph, templ);
+  ASSERT_EQ((*record.graph)["attachments"].size(), 12u);
+  for (const auto& attachment : (*record.graph)["attachments"]) {
     auto embedded = example::demo_asset(attachment["path"].get<std::string>());
     ASSERT_TRUE(embedded);
     EXPECT_EQ(read_file(folder / record.files.at(attachment["id"].get<std::string>())), bytes_of(*embedded));

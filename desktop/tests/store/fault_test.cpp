@@ -124,7 +124,7 @@ TEST(Faults, AFullDiskRefusesTheSaveAndKeepsTheRevision) {
       }
       auto full = library.save(padded_graph("g1", 2000), opened.session, opened.revision, {});
       report["full"] = full ? "saved" : full.error();
-      report["full_current"] = must(library.record_file(folder, "current.json")).graph["graph"]["description"].get<std::string>().size();
+      report["full_current"] = (*must(library.record_file(folder, "current.json")).graph)["graph"]["description"].get<std::string>().size();
       report["full_clean"] = no_temporaries(folder);
 
       // With room again the same session saves on from the revision it had.

@@ -47,7 +47,7 @@ TEST(AtomicJson, WritesCompactSortedJsonOwnerOnlyWithoutNewline) {
 
 TEST(AtomicJson, WritesRecordKeysInRevisionGraphFilesOrder) {
   TempDir dir;
-  Record record{7, {{"z", 1}, {"a", 2}}, {{"b-id", "objects/2"}, {"a-id", "objects/1"}}};
+  Record record{7, store::share({{"z", 1}, {"a", 2}}), {{"b-id", "objects/2"}, {"a-id", "objects/1"}}};
   must(store::atomic_json(dir / "current.json", record));
   EXPECT_EQ(read_file(dir / "current.json"),
             "{\"revision\":7,\"graph\":{\"a\":2,\"z\":1},\"files\":{\"a-id\":\"objects/1\",\"b-id\":\"objects/2\"}}");
@@ -64,7 +64,7 @@ TEST(AtomicJson, NumbersIgnoreTheGlobalLocale) {
   };
   TempDir dir;
   auto saved = std::locale::global(std::locale(std::locale::classic(), new Grouping));
-  auto written = store::atomic_json(dir / "current.json", Record{1234567, {{"n", 1234.5}}, {}});
+  auto written = store::atomic_json(dir / "current.json", Record{1234567, store::share({{"n", 1234.5}}), {}});
   std::locale::global(saved);
   must(written);
   EXPECT_EQ(read_file(dir / "current.json"), "{\"revision\":1234567,\"graph\":{\"n\":1234.5},\"files\":{}}");

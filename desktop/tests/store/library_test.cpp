@@ -93,7 +93,7 @@ TEST(RecordFile, ReadsAValidRecordIgnoringExtraKeysAndAcceptsTheArrayForm) {
                                ",\"revision\":3}");
   auto record = must(library.record_file(folder, "current.json"));
   EXPECT_EQ(record.revision, 3u);
-  EXPECT_EQ(record.graph, graph);
+  EXPECT_EQ(*record.graph, graph);
   EXPECT_EQ(record.files.at("unused"), "objects/none");  // not named by an attachment: kept, not tested
 
   write_file(folder / "previous.json", "[2," + graph.dump() + ",{}]");
@@ -187,7 +187,7 @@ TEST(RecordFile, ReadsARecordOfExactly32MiBAndRefusesOneByteMore) {
   text.append(store::record_limit - text.size(), ' ');
   ASSERT_EQ(text.size(), 33554432u);
   auto folder = put_record(library, "g1", "current.json", text);
-  EXPECT_EQ(must(library.record_file(folder, "current.json")).graph, graph);
+  EXPECT_EQ(*must(library.record_file(folder, "current.json")).graph, graph);
 
   text += ' ';
   write_file(folder / "current.json", text);

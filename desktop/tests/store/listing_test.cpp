@@ -171,12 +171,12 @@ TEST(Recovery, BringsBackThePreviousRevisionKeepingThePreRecoveryFiles) {
   auto opened = must(library.recover("g1", candidate));
   EXPECT_EQ(opened.recovery, std::optional<std::string>(std::string(store::recovery_notice)));
   EXPECT_EQ(opened.revision, 8u);
-  EXPECT_EQ(opened.graph, candidate.graph);
-  EXPECT_NE(opened.to_json().dump().find(",\"recovery\":\"Recovered the previous saved version."), std::string::npos);
+  EXPECT_EQ(*opened.graph, *candidate.graph);
+  EXPECT_NE(opened.json_text().find(",\"recovery\":\"Recovered the previous saved version."), std::string::npos);
 
   auto current = must(library.record_file(folder, "current.json"));
   EXPECT_EQ(current.revision, 8u);
-  EXPECT_EQ(current.graph, candidate.graph);
+  EXPECT_EQ(*current.graph, *candidate.graph);
   EXPECT_EQ(read_file(folder / "previous.json"), previous);
   std::vector<fs::path> kept;
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -188,7 +188,7 @@ TEST(Recovery, BringsBackThePreviousRevisionKeepingThePreRecoveryFiles) {
   EXPECT_EQ(read_file(kept[0] / "previous.json"), previous);
 
   // The new session saves on from revision 8.
-  EXPECT_EQ(must(library.save(candidate.graph, opened.session, 8, {})).revision, 9u);
+  EXPECT_EQ(must(library.save(*candidate.graph, opened.session, 8, {})).revision, 9u);
   EXPECT_EQ(library.recovery_candidate("g1").error(), "The current project is readable. Reopen it without recovery.");
   EXPECT_EQ(library.recover("g1", candidate).error(), "The current project is readable. Reopen it without recovery.");
 }
@@ -216,7 +216,9 @@ TEST(Recovery, RefusesAChangedCandidateALinkAndNoPrevious) {
   auto candidate = must(library.recovery_candidate("g1"));
 
   auto changed = candidate;
-  changed.graph["graph"]["title"] = "Changed meanwhile";
+  auto retitled = *candidate.graph;
+  retitled["graph"]["title"] = "Changed meanwhile";
+  changed.graph = store::share(std::move(retitled));
   EXPECT_EQ(library.recover("g1", changed).error(), "The saved revision changed. Reopen the graph before recovering.");
   changed = candidate;
   changed.revision += 1;

@@ -23,7 +23,7 @@ TEST(Open, StartsASessionWithTokensForEveryAttachment) {
 
   auto opened = must(library.open("g1"));
   EXPECT_EQ(opened.revision, 2u);
-  EXPECT_EQ(opened.graph, saved.graph);
+  EXPECT_EQ(*opened.graph, *saved.graph);
   EXPECT_NE(opened.session, saved.session);
   EXPECT_EQ(opened.session.size(), 36u);
   EXPECT_EQ(opened.session[14], '4');
@@ -41,7 +41,7 @@ TEST(Open, StartsASessionWithTokensForEveryAttachment) {
   EXPECT_TRUE(file.file.path.starts_with("objects/"));
 
   // The JSON form: keys in their fixed order, no recovery key, the document's keys sorted.
-  auto text = opened.to_json().dump();
+  auto text = opened.json_text();
   EXPECT_TRUE(text.starts_with("{\"graph\":{\"attachments\":")) << text;
   EXPECT_NE(text.find("\"schemaVersion\":1},\"revision\":2,\"session\":\"" + opened.session + "\",\"assets\":[{\"token\":"),
             std::string::npos)
@@ -153,7 +153,7 @@ TEST(Save, AttachmentsMustBeTokensOfThisSession) {
   auto folder = library.directory("g1");
   auto current = read_file(folder / "current.json");
 
-  auto document = opened.graph;
+  auto document = *opened.graph;
   EXPECT_EQ(library.save(document, opened.session, opened.revision, {}).error(), "Missing attachment reference.");
   EXPECT_EQ(library.save(document, opened.session, opened.revision, {{"asset-0", "builtin:assets/file0.bin"}}).error(),
             "Attachment does not belong to this project session.");
@@ -187,7 +187,7 @@ TEST(Save, ARemovedAttachmentKeepsItsFileAndTokenUntilTheNextOpen) {
   EXPECT_TRUE(library.asset(saved.session, token));
 
   // Put back under the same token, then a new open ends every old token.
-  auto with_file = opened.graph;
+  auto with_file = *opened.graph;
   must(library.save(with_file, saved.session, saved.revision, {{"asset-0", token}}));
   auto reopened = must(library.open("g1"));
   EXPECT_EQ(library.asset(saved.session, token).error(), "Attachment session is closed.");
@@ -220,7 +220,7 @@ TEST(Save, AStoredFileReplacedByALinkIsRefused) {
   auto stored = library.directory("g1") / library.session()->registry.at(opened.assets[0].token).path;
   fs::rename(stored, scratch / "moved");
   fs::create_symlink(scratch / "moved", stored);
-  EXPECT_EQ(library.save(opened.graph, opened.session, opened.revision, references_of(opened)).error(),
+  EXPECT_EQ(library.save(*opened.graph, opened.session, opened.revision, references_of(opened)).error(),
             "Symbolic links are not accepted in projects.");
   EXPECT_EQ(library.asset(opened.session, opened.assets[0].token).error(),
             "Symbolic links are not accepted in projects.");

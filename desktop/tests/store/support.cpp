@@ -87,7 +87,7 @@ store::Opened project_with_files(store::Store& library, const std::string& id,
 
 std::map<std::string, std::string> references_of(const store::Opened& opened) {
   std::map<std::string, std::string> references;
-  const auto& attachments = opened.graph["attachments"];
+  const auto& attachments = (*opened.graph)["attachments"];
   for (std::size_t i = 0; i < attachments.size(); ++i) {
     references[attachments[i]["id"].get<std::string>()] = opened.assets.at(i).token;
   }
