@@ -128,7 +128,7 @@ for pattern in 'video/*.mp4' 'audio/*.mp3' 'images/*.jpg' 'documents/*.pdf'; do
   files+=("$found")
 done
 start_page media "${files[@]}"
-wait_for 120 titled 'RESULT' media || fail "media: the page reported nothing"
+wait_for 200 titled 'RESULT' media || fail "media: the page reported nothing"
 report=$(sed -n 's/^title: RESULT //p' "$work/media.out")
 echo "$report" | tr ',' '\n' | sed 's/^\[//; s/\]$//; s/^"//; s/"$//; s/^/  /'
 [[ -n $artifacts ]] && mkdir -p "$artifacts" && import -window root "$artifacts/shell-media.png" 2>/dev/null

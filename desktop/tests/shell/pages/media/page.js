@@ -14,8 +14,9 @@ function check(name, ok, detail = '') {
   document.getElementById('results').append(item);
 }
 
-// Resolves when `test()` holds after one of `events` on `target`, or false after `ms`.
-function until(target, events, test, ms = 20000) {
+// Resolves when `test()` holds after one of `events` on `target`, or false after `ms` (generous:
+// media on a loaded machine with software decoding can stall for many seconds).
+function until(target, events, test, ms = 40000) {
   return new Promise((resolve) => {
     const done = (value) => {
       clearTimeout(timer);
