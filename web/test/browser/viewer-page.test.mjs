@@ -1,0 +1,254 @@
+// The exported viewer page in Chromium, opened from file:// as a recipient opens an unpacked
+// presentation: the built template (VG_DIST_DESKTOP/viewer-template.html) filled here as the
+// export fills it, beside the example's files under assets/. The page loads nothing but its own
+// folder, draws the graph with its saved layout and starts the plan; hostile titles and labels
+// stay text; an empty graph, a failing document and an unfilled template say so.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { cp, readFile, rm, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { launchBrowser, newPage, paths, skip, temporaryFolder, waitFor } from './harness.mjs';
+
+let folder;
+let template;
+let example;
+let browser;
+
+// Compact JSON with sorted keys, as the native writer gives it.
+function sortedJson(value) {
+  if (Array.isArray(value)) return `[${value.map(sortedJson).join(',')}]`;
+  if (value !== null && typeof value === 'object') {
+    const keys = Object.keys(value).sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
+    return `{${keys.map((key) => `${JSON.stringify(key)}:${sortedJson(value[key])}`).join(',')}}`;
+  }
+  return JSON.stringify(value);
+}
+
+const escapeTitle = (text) =>
+  text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;');
+
+// The filling the export does: escaped title, script-safe data, one left-to-right pass.
+function fill(graph, transcripts = {}) {
+  const title = typeof graph?.graph?.title === 'string' ? graph.graph.title : '';
+  const data = sortedJson({ graph, transcripts })
+    .replace(/</g, '\\u003c')
+    .replace(/\u2028/g, '\\u2028')
+    .replace(/\u2029/g, '\\u2029');
+  const values = { __PRESENTATION_TITLE__: escapeTitle(title), __PRESENTATION_DATA__: data };
+  return template.replace(/__PRESENTATION_(TITLE|DATA)__/g, (placeholder) => values[placeholder]);
+}
+
+/**
+ * Opens `html` from file:// in a fresh tab; answers the tab with the page's errors and every
+ * request that left the folder.
+ */
+async function openPage(html, name) {
+  const file = join(folder, `${name}.html`);
+  await writeFile(file, html);
+  const tab = await newPage(browser);
+  await tab.setViewportSize({ width: 1280, height: 800 });
+  await tab.emulateMedia({ reducedMotion: 'reduce' });
+  const errors = [];
+  const outside = [];
+  tab.on('pageerror', (error) => errors.push(error.message));
+  tab.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
+  tab.on('request', (request) => {
+    if (!/^(file|data|blob):/.test(request.url())) outside.push(request.url());
+  });
+  await tab.goto(pathToFileURL(file).href);
+  return { tab, errors, outside };
+}
+
+const read = (tab) =>
+  tab.evaluate(() => ({
+    title: document.title,
+    heading: document.getElementById('case-title').textContent,
+    headingTitle: document.getElementById('case-title').title,
+    emptyHidden: document.getElementById('empty-case').hidden,
+    emptyText: document.getElementById('empty-case').textContent.trim(),
+    nodes: document.querySelectorAll('#graph-viewport .graph-node').length,
+    labels: [...document.querySelectorAll('#graph-viewport .graph-node')].map((node) => node.textContent),
+    svgHidden: document.getElementById('graph-svg').hidden || getComputedStyle(document.getElementById('graph-svg')).display === 'none',
+    threeHidden: document.getElementById('graph-3d').hidden,
+    pressed2d: document.querySelector('[data-action="view-2d"]').getAttribute('aria-pressed'),
+    pressed3d: document.querySelector('[data-action="view-3d"]').getAttribute('aria-pressed'),
+    planShown: !document.getElementById('ordered-navigation').hidden,
+    footerShown: getComputedStyle(document.getElementById('presentation-footer')).display !== 'none'
+      && !document.getElementById('presentation-footer').hidden,
+    status: document.getElementById('navigation-status').textContent,
+  }));
+
+function smallGraph(title, labels, extra = {}) {
+  return {
+    schemaVersion: 1,
+    graph: { id: 'small', title },
+    nodeTypes: [{ id: 'person', label: 'Person', color: '#80c6df', shape: 'circle' }],
+    edgeTypes: [{ id: 'knows', label: 'knows', color: '#ed8679', directed: true }],
+    nodes: labels.map((label, index) => ({ id: `n${index}`, typeId: 'person', label, notes: '', properties: {}, attachmentIds: [] })),
+    edges: [],
+    attachments: [],
+    ...extra,
+  };
+}
+
+before(async () => {
+  if (skip) return;
+  template = await readFile(join(paths.distDesktop, 'viewer-template.html'), 'utf8');
+  example = JSON.parse(await readFile(join(paths.example, 'graph.json'), 'utf8'));
+  folder = await temporaryFolder('viewer');
+  await cp(join(paths.example, 'assets'), join(folder, 'assets'), { recursive: true });
+  browser = await launchBrowser({ webgl: true });
+});
+
+after(async () => {
+  await browser?.close();
+  if (folder) await rm(folder, { recursive: true, force: true });
+});
+
+test('the example opens from file:// with its layout, starts its plan and loads nothing from elsewhere', { skip }, async () => {
+  const title = `${example.graph.title} & <"quoted"> 'too'`;
+  const graph = { ...example, graph: { ...example.graph, title } };
+  const { tab, errors, outside } = await openPage(fill(graph), 'example');
+  try {
+    await waitFor(async () => (await read(tab)).planShown, 'the plan to start');
+    const page = await read(tab);
+    assert.equal(page.title, title);
+    assert.equal(page.heading, title);
+    assert.equal(page.headingTitle, title);
+    assert.equal(page.nodes, example.nodes.length);
+    assert.equal(page.emptyHidden, true);
+    assert.equal(page.pressed2d, 'true');
+    assert.equal(page.pressed3d, 'false');
+    assert.equal(page.footerShown, true);
+    assert.notEqual(page.status, '');
+
+    // The saved 2D positions are where the nodes stand: the drawn node groups sit in the same
+    // relative places as the stored points (the first against the others).
+    const stored = new Map(example.layout.positions2d.map((point) => [point.id, point]));
+    const drawn = await tab.evaluate(() =>
+      [...document.querySelectorAll('#graph-viewport .graph-node')].map((node) => {
+        const match = /translate\(([-\d.e]+)[ ,]+([-\d.e]+)\)/.exec(node.getAttribute('transform'));
+        return { id: node.getAttribute('data-id'), x: Number(match[1]), y: Number(match[2]) };
+      }),
+    );
+    const [first, ...rest] = drawn;
+    for (const node of rest) {
+      const a = stored.get(first.id);
+      const b = stored.get(node.id);
+      assert.ok(Math.abs(node.x - first.x - (b.x - a.x)) < 0.5 && Math.abs(node.y - first.y - (b.y - a.y)) < 0.5, node.id);
+    }
+
+    await tab.screenshot({ path: '/tmp/viewer-page-start.png' });
+    // The plan goes on from its footer, and the attachments come from the folder beside the page.
+    await tab.click('#navigation-controls [data-action="navigation-next"]');
+    await waitFor(() => tab.evaluate(() => document.getElementById('preview-dialog').open), 'the first attachment to open');
+    await waitFor(
+      () => tab.evaluate(() => [...document.querySelectorAll('#preview-content img')].some((image) => image.complete && image.naturalWidth > 0)),
+      'the attachment image to load from assets/',
+    );
+    await tab.screenshot({ path: '/tmp/viewer-page-example.png' });
+
+    // The view switch: 3D and back, the pressed state following.
+    await tab.keyboard.press('Escape');
+    await tab.click('[data-action="view-3d"]');
+    await waitFor(async () => (await read(tab)).pressed3d === 'true' && !(await read(tab)).threeHidden, '3D to show');
+    await tab.click('[data-action="view-2d"]');
+    await waitFor(async () => (await read(tab)).pressed2d === 'true', '2D to show again');
+
+    assert.deepEqual(errors, []);
+    assert.deepEqual(outside, []);
+  } finally {
+    await tab.close();
+  }
+});
+
+test('hostile titles and labels stay text, and the data placeholder in a title is left alone', { skip }, async () => {
+  const label = 'Closing </script><script>window.injected = 1</script> and \u2028 line';
+  const title = 'Plan __PRESENTATION_DATA__ & __PRESENTATION_TITLE__';
+  const html = fill(smallGraph(title, [label, '<b>bold</b>']));
+  assert.ok(!html.slice(html.indexOf('id="presentation-data"')).includes(label), 'the label is escaped in the data');
+  const { tab, errors, outside } = await openPage(html, 'hostile');
+  try {
+    const page = await read(tab);
+    assert.equal(page.title, title);
+    assert.equal(page.heading, title);
+    assert.equal(page.nodes, 2);
+    assert.ok(page.labels.some((text) => text.includes('</script>')), page.labels.join(' | '));
+    assert.equal(await tab.evaluate(() => window.injected), undefined);
+    assert.equal(await tab.evaluate(() => document.querySelectorAll('b').length), 0);
+    // Without a plan the footer stays out of sight.
+    assert.equal(page.planShown, false);
+    assert.equal(page.footerShown, false);
+    assert.deepEqual(errors, []);
+    assert.deepEqual(outside, []);
+  } finally {
+    await tab.close();
+  }
+});
+
+test('layouts, empty graphs and pages that cannot open', { skip }, async () => {
+  const noTitle = smallGraph('x', ['One']);
+  delete noTitle.graph.title;
+  const cases = [
+    {
+      name: 'three-d',
+      html: fill({ ...smallGraph('Deep', ['A', 'B']), layout: { mode: '3d', positions2d: [], positions3d: [] } }),
+      check: (page) => {
+        assert.equal(page.pressed3d, 'true');
+        assert.equal(page.threeHidden, false);
+      },
+    },
+    {
+      name: 'empty',
+      html: fill(smallGraph('Nothing yet', [])),
+      check: (page) => {
+        assert.equal(page.heading, 'Nothing yet');
+        assert.equal(page.emptyHidden, false);
+        assert.equal(page.emptyText, 'This graph has no nodes.');
+      },
+    },
+    {
+      name: 'invalid',
+      html: fill({ ...smallGraph('Broken', ['A']), edges: [{ id: 'e', sourceId: 'n0', targetId: 'gone', typeId: 'knows', attachmentIds: [] }] }),
+      check: (page) => {
+        assert.equal(page.heading, 'Could not open presentation');
+        assert.equal(page.emptyHidden, false);
+        assert.notEqual(page.emptyText, 'This graph has no nodes.');
+        assert.ok(page.emptyText.length > 0);
+        assert.equal(page.nodes, 0);
+      },
+    },
+    {
+      name: 'unfilled',
+      html: template,
+      check: (page) => {
+        assert.equal(page.heading, 'Could not open presentation');
+        assert.equal(page.emptyHidden, false);
+        assert.match(page.emptyText, /JSON/);
+      },
+    },
+    {
+      name: 'untitled',
+      html: fill(noTitle),
+      check: (page) => {
+        assert.equal(page.title, '');
+        assert.equal(page.heading, 'Could not open presentation');
+      },
+    },
+  ];
+  for (const { name, html, check } of cases) {
+    const { tab, errors, outside } = await openPage(html, name);
+    try {
+      await waitFor(async () => (await read(tab)).heading !== '' || !(await read(tab)).emptyHidden, `${name} to start`);
+      const page = await read(tab);
+      check(page);
+      if (name === 'empty') await tab.screenshot({ path: '/tmp/viewer-page-empty.png' });
+      if (name === 'invalid') await tab.screenshot({ path: '/tmp/viewer-page-invalid.png' });
+      assert.deepEqual(errors, [], name);
+      assert.deepEqual(outside, [], name);
+    } finally {
+      await tab.close();
+    }
+  }
+});
