@@ -1,0 +1,51 @@
+// The studio's presentation planner: `openPlanner` opens the planning dialog on the open graph
+// (never while presenting), and a save writes the plan into that document, returns the view to
+// the whole graph and lets the autosave store it. `installPlanning` adds it to the studio.
+
+import { openPlanningDialog } from './planning-dialog.js';
+import { createPlanStepSymbol } from './step-symbol.js';
+import { plainStepLabels } from './working-copy.js';
+
+function setPressed(page, pressed) {
+  for (const button of page.querySelectorAll('[data-action="navigation-edit"]')) button.setAttribute('aria-pressed', String(pressed));
+}
+
+/** Adds `openPlanner` to `app.ops` and answers the `navigation-edit` action with it. */
+export function installPlanning(app, page = globalThis.document) {
+  const { view } = app;
+  const { state } = view;
+
+  function openPlanner() {
+    const dialog = page.getElementById('planning-dialog');
+    if (!dialog || state.presentationMode || dialog.open) return;
+    app.ops.pauseTimeline?.();
+    app.ops.renderTimeline?.();
+    setPressed(page, true);
+    const document = state.graph;
+    const label = view.navigationLabel ?? plainStepLabels(document);
+    openPlanningDialog(dialog, {
+      graph: document,
+      label,
+      symbol: createPlanStepSymbol(document),
+      canEdit: () => !state.presentationMode && state.graph === document && dialog.open,
+      onSave(steps) {
+        document.navigation = { steps: [...steps] };
+        if (view.returnToNavigationView) view.returnToNavigationView();
+        else {
+          state.navigationView = null;
+          view.setSelection(null, null);
+        }
+        state.navigationIndex = -1;
+        app.ops.markChanged();
+        app.ops.renderAll(false);
+      },
+      onClose() {
+        // A close whose event arrives after the planner was opened again leaves the new one pressed.
+        if (!dialog.open) setPressed(page, false);
+      },
+    });
+  }
+
+  app.ops.openPlanner = openPlanner;
+  app.appActions.register({ 'navigation-edit': () => app.ops.openPlanner() });
+}

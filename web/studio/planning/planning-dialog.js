@@ -1,0 +1,102 @@
+// The presentation planning dialog on the page: `openPlanningDialog` fills a dialog element with
+// the planner for one graph document, wires its buttons, checkboxes, reorderable strip and form,
+// and opens it modally. It edits a working copy only; the caller's `onSave` receives it.
+
+import { makeSortable } from '../dialogs/sortable.js';
+import { plannerHtml, stripHtml } from './planner-markup.js';
+import { pointCountText, addStep, moveStep, planLibrary, removeStep, setAutoAdvance, statusText, workingCopy } from './working-copy.js';
+
+const indexOf = (element, name) => Number(element.getAttribute(name));
+
+/**
+ * Builds the planner in `dialog` for `options.graph` and opens it. Options: `label` (step ->
+ * text), `symbol` (step -> HTML), `onSave` (steps), `onClose` (), `canEdit` (() -> boolean).
+ * Every close runs `onClose`; only a submit while `canEdit()` is true calls `onSave`.
+ */
+export function openPlanningDialog(dialog, { graph, label, symbol, onSave = () => {}, onClose = () => {}, canEdit = () => true }) {
+  if (dialog.open) dialog.close();
+  const render = { label, symbol };
+  const library = planLibrary(graph);
+  const steps = workingCopy(graph);
+  dialog.innerHTML = plannerHtml(library, steps, render);
+
+  const $ = (selector) => dialog.querySelector(selector);
+  const form = $('.planner-form');
+  const strip = $('#navigation-step-list');
+  const status = $('#navigation-edit-status');
+  const firstAdd = () => $('[data-planner-pick="0"]');
+
+  function rebuild(text) {
+    strip.innerHTML = stripHtml(steps, render);
+    $('.planner-count').textContent = pointCountText(steps.length);
+    if (text !== undefined) status.textContent = text;
+  }
+  const focus = (selector) => strip.querySelector(selector)?.focus();
+
+  form.addEventListener('click', (event) => {
+    const target = event.target;
+    const within = (selector) => target.closest?.(selector);
+    if (within('[data-planner-close]')) {
+      dialog.close();
+      return;
+    }
+    const expander = within('[data-planner-expand]');
+    if (expander) {
+      const open = expander.getAttribute('aria-expanded') !== 'true';
+      expander.setAttribute('aria-expanded', String(open));
+      dialog.querySelector(`#${expander.getAttribute('aria-controls')}`).hidden = !open;
+      return;
+    }
+    if (!canEdit()) return;
+    const pick = within('[data-planner-pick]');
+    if (pick) {
+      const entry = library.entries[indexOf(pick, 'data-planner-pick')];
+      if (!entry) return;
+      const count = addStep(steps, entry);
+      rebuild(statusText.added(count, label(entry)));
+      strip.lastElementChild?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+      return;
+    }
+    const remove = within('[data-remove-navigation-step]');
+    if (remove) {
+      const at = indexOf(remove, 'data-remove-navigation-step');
+      if (!removeStep(steps, at)) return;
+      rebuild(statusText.removed(at + 1, steps.length));
+      if (steps.length === 0) firstAdd()?.focus();
+      else focus(`[data-remove-navigation-step="${Math.min(at, steps.length - 1)}"]`);
+    }
+  });
+
+  form.addEventListener('change', (event) => {
+    const box = event.target.closest?.('[data-planner-auto]');
+    if (!box) return;
+    const at = indexOf(box, 'data-planner-auto');
+    if (!canEdit() || !setAutoAdvance(steps, at, box.checked)) {
+      box.checked = steps[at]?.autoAdvance === true;
+      return;
+    }
+    rebuild(statusText.auto(box.checked));
+    focus(`[data-planner-auto="${at}"]`);
+  });
+
+  makeSortable(
+    strip,
+    (from, to) => {
+      moveStep(steps, from, to);
+      rebuild(statusText.moved(to + 1));
+    },
+    canEdit,
+    'horizontal',
+  );
+
+  form.addEventListener('submit', (event) => {
+    event.preventDefault();
+    if (!canEdit()) return;
+    onSave(steps);
+    dialog.close();
+  });
+
+  dialog.addEventListener('close', () => onClose(), { once: true });
+  dialog.showModal();
+  firstAdd()?.focus();
+}
