@@ -1,0 +1,99 @@
+// The presentation plan's pure rules, without the page: the steps of a document, the human label
+// of a step, where a move from one step to another lands once auto-advancing graph transitions
+// are passed through, the footer's status and counter texts, and the markup of its controls.
+
+import { escapeHtml } from '../dom.js';
+import { skipAutoAdvance } from '../validation.js';
+import { findById } from './lookup.js';
+
+/** The plan's steps of a document; an empty list when it has no plan. */
+export function planSteps(document) {
+  const steps = document?.navigation?.steps;
+  return Array.isArray(steps) ? steps : [];
+}
+
+function linkLabel(document, id) {
+  const edge = findById(document?.edges, id);
+  if (!edge) return 'Missing link';
+  const end = (nodeId) => findById(document.nodes, nodeId)?.label ?? 'Missing node';
+  const type = findById(document.edgeTypes, edge.typeId)?.label ?? 'Relationship';
+  return `Link · ${end(edge.sourceId)} — ${type} — ${end(edge.targetId)}`;
+}
+
+/** The human label of a plan step in `document`: what it shows, and the file it opens first. */
+export function stepLabel(document, step) {
+  if (step?.kind === 'node' || step?.kind === 'edge') {
+    const item =
+      step.kind === 'node' ? `Node · ${findById(document?.nodes, step.id)?.label ?? 'Missing node'}` : linkLabel(document, step.id);
+    if (step.attachmentId === undefined) return item;
+    const attachment = findById(document?.attachments, step.attachmentId);
+    return `${attachment?.name ?? 'Missing attachment'} · ${item}`;
+  }
+  return step?.autoAdvance === true ? 'Graph transition' : 'Full graph view';
+}
+
+/** True when no step is current at `index` (before the start, or out of range) or it shows the whole graph. */
+export function showsFullGraph(steps, index) {
+  if (!Number.isInteger(index) || index < 0 || index >= steps.length) return true;
+  return steps[index]?.kind === 'graph';
+}
+
+/**
+ * The index a request for step `requested` lands on, coming from step `current`: graph
+ * transitions are passed in the direction of travel (backward when the request lies before the
+ * current step) while a step lies beyond them.
+ */
+export function landingIndex(steps, requested, current) {
+  return skipAutoAdvance(steps, requested, requested < current ? -1 : 1);
+}
+
+/** The footer's status line for step `index` of the plan of `document`. */
+export function navigationStatus(document, index) {
+  const steps = planSteps(document);
+  const count = steps.length;
+  if (count === 0) return 'Add steps to choose what opens next.';
+  if (index < 0) return `${count} ${count === 1 ? 'step' : 'steps'} · Ready to start`;
+  return `${index + 1} of ${count} · ${stepLabel(document, steps[index])}`;
+}
+
+/** The counter between the footer's buttons: the step's number, " / " and the count. */
+export function stepCounter(index, count) {
+  return `${index + 1} / ${count}`;
+}
+
+/** Which footer buttons are disabled at step `index` of `count`, and the next button's label. */
+export function controlStates(index, count) {
+  return {
+    restart: index < 0,
+    previous: index <= 0,
+    next: index >= count - 1,
+    nextLabel: index < 0 ? 'Start plan' : 'Next step',
+  };
+}
+
+const icons = {
+  'navigation-restart': 'M3 10a9 9 0 1 1 2.6 8.4M3 4v6h6',
+  'navigation-previous': 'M5 4v16M19 4 7 12l12 8Z',
+  'navigation-next': 'M19 4v16M5 4l12 8-12 8Z',
+};
+
+function controlButton(action, className, label, disabled) {
+  const text = escapeHtml(label);
+  return (
+    `<button class="${className}" type="button" data-action="${action}" aria-label="${text}" title="${text}"${disabled ? ' disabled' : ''}>` +
+    '<svg viewBox="0 0 24 24" width="18" height="18" fill="none" stroke="currentColor" stroke-width="2" ' +
+    'stroke-linecap="round" stroke-linejoin="round" aria-hidden="true" focusable="false">' +
+    `<path d="${icons[action]}"/></svg></button>`
+  );
+}
+
+/** The markup of the footer's controls: Restart, Previous, the step counter and Next. */
+export function controlsMarkup(index, count) {
+  const disabled = controlStates(index, count);
+  return (
+    controlButton('navigation-restart', 'button', 'Restart plan', disabled.restart) +
+    controlButton('navigation-previous', 'button', 'Previous step', disabled.previous) +
+    `<span id="navigation-step" class="navigation-step-count" aria-hidden="true">${escapeHtml(stepCounter(index, count))}</span>` +
+    controlButton('navigation-next', 'button button-primary', 'Next step', disabled.next)
+  );
+}
