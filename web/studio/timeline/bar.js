@@ -22,6 +22,7 @@ export function createTimelineBar(app, page = globalThis.document) {
   const $ = (id) => page.getElementById(id);
   // What was last written into the tick container and the summary, and the 3D drag choice.
   let ticksMarkup = null;
+  let ticksDocument = null;
   let summaryText = null;
   let dragChoice = { scene: null, drag: null };
 
@@ -53,10 +54,15 @@ export function createTimelineBar(app, page = globalThis.document) {
     page.querySelector('[data-action="timeline-next"]').disabled = position >= 100;
 
     const markers = timelineMarkers(document);
-    const ticks = ticksHtml(revealStops(document), markers);
-    if (ticks !== ticksMarkup) {
-      $('timeline-ticks').innerHTML = ticks;
-      ticksMarkup = ticks;
+    // While playing nothing can edit the document (every editor pauses first), so the ticks
+    // last built for it stay right and a large graph's frames skip rebuilding them.
+    if (!(playing && ticksDocument === document)) {
+      const ticks = ticksHtml(revealStops(document), markers);
+      if (ticks !== ticksMarkup) {
+        $('timeline-ticks').innerHTML = ticks;
+        ticksMarkup = ticks;
+      }
+      ticksDocument = document;
     }
     $('timeline-marker-label').textContent = markerLabelAt(markers, position);
 
