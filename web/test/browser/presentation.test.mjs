@@ -1,8 +1,8 @@
 // Presentation mode in the real studio page (Chromium through the test host, over the built-in
 // example): the 32-step plan plays from its first step to its last, each step selecting, framing
 // and opening what it names and graph transitions passing by themselves; Previous, Restart and
-// "Back to graph"; a file opening only once the camera has arrived; and leaving presentation mode
-// giving back the editing studio with nothing marked changed.
+// "Back to graph"; a file opening only once the camera has arrived; leaving presentation mode
+// giving back the editing studio with nothing marked changed; and a graph without a plan.
 // With VG_SHOTS set to a folder, a screenshot of a step that opens a file is written there.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -234,6 +234,20 @@ test('with motion, a step opens its file only when the camera has arrived', { sk
   assert.deepEqual(atClick, { selected: 'talvo-renn', open: false });
   await waitFor(async () => (await shown()).viewer !== null, 'the viewer after the camera move');
   assertStep(await shown(), 1);
+  await tab.click('#presentation-footer [data-action="presentation-exit"]');
+  assert.equal((await shown()).presenting, false);
+  assert.deepEqual(problems, []);
+});
+
+test('a graph without a plan presents with only the exit button in the footer', { skip, timeout: 60_000 }, async () => {
+  await click('new-graph');
+  await tab.click('#editor-dialog [data-action="create-blank"]');
+  await waitFor(async () => (await tab.evaluate(() => document.querySelectorAll('#graph-viewport > .graph-node').length)) === 0, 'the blank graph');
+  await click('presentation');
+  const view = await shown();
+  assert.deepEqual([view.presenting, view.footer, view.plan, view.status], [true, true, false, 'Add steps to choose what opens next.']);
+  assert.equal(view.focused, 'presentation-exit');
+  assert.equal(await tab.isVisible('#presentation-footer [data-action="presentation-exit"]'), true);
   await tab.click('#presentation-footer [data-action="presentation-exit"]');
   assert.equal((await shown()).presenting, false);
   assert.deepEqual(problems, []);
