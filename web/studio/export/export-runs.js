@@ -45,7 +45,7 @@ export async function exportPresentationNative(app, dialog) {
   try {
     if (!(await app.autosave.flush({ force: true }))) throw new Error('Save the graph successfully before exporting.');
     const { name } = await bridge.exportPresentation({
-      graph: structuredClone(view.state.graph),
+      graph: JSON.parse(JSON.stringify(view.state.graph)),
       assets: new Map(studio.graphAssets),
       signal,
       // Reports that arrive after Cancel still show: the export may be past its last cancel point.
