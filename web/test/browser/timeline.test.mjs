@@ -226,10 +226,56 @@ test('selecting a hidden node seeks to it; its editor moves it earlier in the st
 
   await tab.click('#timeline-ticks button[data-at="20"]');
   assert.deepEqual((await shown()).visible, ['state', 'subject', 'victim2']);
+  const selected = () => tab.evaluate(() => document.querySelector('[data-select-node].active')?.getAttribute('data-select-node') ?? null);
+  assert.equal(await selected(), 'victim2');
+
+  // Going back before the selected node hides it and lets go of it.
+  await tab.click('[data-action="timeline-start"]');
+  assert.equal(await selected(), null);
+  assert.equal(await tab.evaluate(() => document.getElementById('graph-preview').hidden), true);
 
   await tab.click('[data-action="timeline-close"]');
   const view = await shown();
   assert.deepEqual([view.barHidden, view.visible.length], [true, 5]);
   assert.equal(await tab.evaluate(() => document.getElementById('app').classList.contains('timeline-active')), false);
+  assert.deepEqual(problems, []);
+});
+
+test("a link's editor explains that it waits for its endpoints and can bring them in", { skip, timeout: 60_000 }, async () => {
+  // The canvas foot's toggle opens the bar again where the playhead stood.
+  await tab.click('[data-action="timeline-toggle"]');
+  assert.deepEqual([(await shown()).barHidden, (await shown()).progress], [false, '0%']);
+  assert.equal(await tab.getAttribute('[data-action="timeline-toggle"]', 'aria-expanded'), 'true');
+  // victim1 (75) -> crime (50), the link's own position 75.
+  await tab.click('[data-select-node="victim1"]');
+  assert.equal((await shown()).progress, '75%');
+  await tab.click('#preview-hub [data-action="open-details"]');
+  await tab.click('#detail-dialog [data-select-edge="victim1-link"]');
+  await tab.click('#preview-hub [data-action="open-details"]');
+  const form = tab.locator('#detail-form');
+  await form.locator('[data-reveal-endpoints]').waitFor({ state: 'attached' });
+  const explanation = () => form.locator('[data-reveal-dependency]').textContent();
+  assert.equal(await explanation(), 'This link appears at 75%. Both endpoints are visible by then.');
+  assert.equal(await form.locator('[data-reveal-endpoints]').isHidden(), true);
+
+  await form.locator('[data-reveal-snap]').selectOption('30');
+  assert.equal(await explanation(), 'Waiting for endpoints: this link appears at 75%, when both nodes are visible.');
+  await form.locator('[data-reveal-endpoints]').click();
+  assert.equal(await explanation(), 'On save, later endpoints move to 30%. This link appears at 30%.');
+  assert.equal(await form.locator('[data-reveal-endpoints]').isHidden(), true);
+  // Choosing another endpoint withdraws the request.
+  await form.locator('[name="targetId"]').selectOption('state');
+  assert.equal(await explanation(), 'Waiting for endpoints: this link appears at 75%, when both nodes are visible.');
+  assert.equal(await form.locator('[data-reveal-endpoints]').isVisible(), true);
+  await form.locator('[name="targetId"]').selectOption('crime');
+  await form.locator('[data-reveal-endpoints]').click();
+  await tab.click('#detail-dialog button[type="submit"]');
+  await tab.waitForFunction(() => !document.getElementById('detail-dialog').open);
+
+  await tab.click('#timeline-ticks button[data-at="30"]');
+  const view = await shown();
+  assert.deepEqual(view.visible, ['crime', 'state', 'subject', 'victim1', 'victim2']);
+  // travels-to (30) and the edited link; the other two keep their own 50 and 90.
+  assert.equal(view.summary, '5 / 5 nodes · 2 / 4 links');
   assert.deepEqual(problems, []);
 });
