@@ -49,17 +49,18 @@ export function openLinkEditor(app, link = undefined, sourceId = undefined, inDe
       selectFieldHtml('targetId', 'To node', nodeChoices, target) +
       inputFieldHtml('status', 'Status / qualifier', link?.status ?? '', 'placeholder="e.g. alleged, established, illustrative"') +
       textareaFieldHtml('notes', 'Notes', link?.notes ?? '') +
-      (app.ops.revealFieldsHtml?.(link, 'edge') ?? ''),
+      (app.ops.revealFieldsHtml?.(link, true) ?? ''),
     submit(data) {
       const values = Object.fromEntries(['sourceId', 'targetId', 'typeId', 'status', 'notes'].map((key) => [key, String(data.get(key) ?? '')]));
       const checked = checkedLink(document, values);
+      app.ops.checkRevealFields?.(data);
       let stored = link;
       if (stored) Object.assign(stored, checked);
       else {
         stored = { id: newId('edge'), ...checked, attachmentIds: [] };
         document.edges.push(stored);
       }
-      app.ops.applyRevealFields?.(form, stored);
+      app.ops.applyRevealFields?.(stored, data);
       view.state.selection = { kind: 'edge', id: stored.id };
       app.studio.detailsOpen = true;
       view.state.previewPage = 0;
@@ -74,6 +75,6 @@ export function openLinkEditor(app, link = undefined, sourceId = undefined, inDe
   };
   relationship.addEventListener('change', relabel);
   relabel();
-  app.ops.bindRevealFields?.(form, 'edge');
+  app.ops.bindRevealFields?.(form, true);
   return form;
 }
