@@ -21,7 +21,7 @@ before(async () => {
   if (skip) return;
   example = JSON.parse(await readFile(join(paths.example, 'graph.json'), 'utf8'));
   host = await startHost({ assets: paths.distDesktop });
-  browser = await launchBrowser({ home: host.home });
+  browser = await launchBrowser({ home: host.home, webgl: true });
   tab = await newPage(browser);
   await tab.setViewportSize({ width: 1440, height: 900 });
   tab.on('pageerror', (error) => problems.push(error.message));
@@ -236,6 +236,38 @@ test('with motion, a step opens its file only when the camera has arrived', { sk
   assertStep(await shown(), 1);
   await tab.click('#presentation-footer [data-action="presentation-exit"]');
   assert.equal((await shown()).presenting, false);
+  assert.deepEqual(problems, []);
+});
+
+/** The preview overlay's anchor (the selected item on screen) relative to the graph host's centre. */
+const anchorOffset = () =>
+  tab.evaluate(() => {
+    const circle = document.querySelector('#graph-preview:not([hidden]) circle');
+    const host = document.getElementById('graph-host');
+    if (!circle) return null;
+    return { x: Number(circle.getAttribute('cx')) - host.clientWidth / 2, y: Number(circle.getAttribute('cy')) - host.clientHeight / 2 };
+  });
+
+test('in 3D the plan frames each item at the centre and opens its file', { skip, timeout: 120_000 }, async () => {
+  await tab.emulateMedia({ reducedMotion: 'reduce' });
+  await click('view-3d');
+  await tab.waitForSelector('#graph-3d canvas');
+  await click('presentation');
+  assert.equal((await shown()).status, expectedStatus(0));
+  const steps = example.navigation.steps;
+  for (let index = 1; index <= 3; index += 1) {
+    await pressFooter('navigation-next');
+    const view = await shown();
+    assert.equal(view.status, expectedStatus(index));
+    const step = steps[index];
+    const item = step.kind === 'node' ? findIn(example.nodes, step.id) : findIn(example.edgeTypes, findIn(example.edges, step.id).typeId);
+    assert.equal(await tab.textContent('#preview-hub h2'), item.label, `step ${index + 1}`);
+    near(await anchorOffset(), { x: 0, y: 0 }, `step ${index + 1}: the item`);
+    const name = step.attachmentId ? findIn(example.attachments, step.attachmentId).name : null;
+    assert.equal(view.viewer?.name ?? null, name, `step ${index + 1}`);
+  }
+  await tab.click('#presentation-footer [data-action="presentation-exit"]');
+  await click('view-2d');
   assert.deepEqual(problems, []);
 });
 
