@@ -1,37 +1,31 @@
 // The export dialog and the AI starter in the real studio page through the test host.
 // The export runs go through the real bridge and event stream; where a test scripts the native
 // reply, Chromium holds the export command's request (page.route) while the test emits the native
-// progress events through the host, and then answers it. The last two tests run the real native
-// exports: until the native side writes them they check the "not available" error the host
+// progress events through the host, and then answers it. Two tests run the real native exports:
+// until the native side writes them they check the "not available" error the host
 // answers, and once it does they check progress to 100 % and the written result.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { stat } from 'node:fs/promises';
+import { rm, stat } from 'node:fs/promises';
 import { join } from 'node:path';
-import { launchBrowser, newPage, paths, skip, startHost, storedRecord, temporaryFolder, waitFor } from './harness.mjs';
+import { skip, storedRecord, temporaryFolder, waitFor } from './harness.mjs';
+import { openStudioSession } from './studio-session.mjs';
 import { presentationName } from '../../studio/export-names.js';
 import { aiPrompt } from '../../studio/ai-starter/prompt.js';
 
+let session;
 let host;
-let browser;
 let tab;
-const problems = [];
+let problems;
 
 before(async () => {
   if (skip) return;
-  host = await startHost({ assets: paths.distDesktop });
-  browser = await launchBrowser({ home: host.home });
-  tab = await newPage(browser);
-  await tab.setViewportSize({ width: 1280, height: 860 });
-  tab.on('pageerror', (error) => problems.push(error.message));
-  await tab.goto(host.url('/'));
-  await tab.waitForSelector('#graph-viewport > .graph-node');
-  await waitFor(async () => !(await tab.evaluate(() => document.getElementById('app').inert)), 'the restore to end');
+  session = await openStudioSession({ width: 1280, height: 860 });
+  ({ host, tab, problems } = session);
 });
 
 after(async () => {
-  await browser?.close();
-  await host?.stop();
+  await session?.close();
 });
 
 /** The dialog's visible state, read in one go. */
@@ -258,8 +252,9 @@ const notAvailable = / is not available in this version yet\.$/;
 // Runs the real native presentation export. Before the native writer exists, the host answers
 // "The presentation export is not available in this version yet." and the dialog must show it as
 // a failure; once the writer exists, this checks progress to 100 % and the written ZIP.
-test('the real presentation export: progress to 100 % and the ZIP, or the "not available" error', { skip, timeout: 120_000 }, async () => {
+test('the real presentation export: progress to 100 % and the ZIP, or the "not available" error', { skip, timeout: 120_000 }, async (t) => {
   const folder = await temporaryFolder('export-out');
+  t.after(() => rm(folder, { recursive: true, force: true }));
   const target = join(folder, 'The night the Point light went dark - Presentation.zip');
   await host.request('POST', '/test/dialog', { save: target });
   await openExport();
@@ -284,8 +279,9 @@ test('the real presentation export: progress to 100 % and the ZIP, or the "not a
 });
 
 // The same for the editable backup: the "not available" error now, the verified folder later.
-test('the real backup: progress to 100 % and the folder, or the "not available" error', { skip, timeout: 120_000 }, async () => {
+test('the real backup: progress to 100 % and the folder, or the "not available" error', { skip, timeout: 120_000 }, async (t) => {
   const folder = await temporaryFolder('backup-out');
+  t.after(() => rm(folder, { recursive: true, force: true }));
   await host.request('POST', '/test/dialog', { folder });
   await openExport();
   await recordStatuses();
