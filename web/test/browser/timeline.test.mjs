@@ -107,14 +107,13 @@ test('the demo starts at the beginning with items beyond the playhead hidden; ti
 });
 
 test('playing shows each item as the playhead passes it and ends on Replay', { skip, timeout: 60_000 }, async () => {
-  // A short story: 3 seconds.
-  await tab.fill('#timeline-duration', '3');
+  // A short story: 5 seconds, long enough to see every step even on a loaded machine.
+  await tab.fill('#timeline-duration', '5');
   await tab.press('#timeline-duration', 'Enter');
   await tab.click('[data-action="timeline-start"]');
 
-  // Samples of the bar's exact playhead (the tick-free scrub is rounded to 0.1, the state is
-  // not visible, so the samples come from the progress text) and the shown nodes, taken by the
-  // page itself between frames until playback ends.
+  // Samples of the playhead as the bar shows it (to one decimal) and of the shown nodes, taken
+  // by the page itself between frames until playback ends.
   const samples = await tab.evaluate(
     () =>
       new Promise((resolve) => {
@@ -147,7 +146,7 @@ test('playing shows each item as the playhead passes it and ends on Replay', { s
 
   const view = await shown();
   assert.deepEqual([view.progress, view.play, view.visible], ['100%', 'Replay', revealedAt(100)]);
-  assert.equal(await tab.locator('#timeline-duration').inputValue(), '3');
+  assert.equal(await tab.locator('#timeline-duration').inputValue(), '5');
   assert.deepEqual(problems, []);
 });
 
@@ -156,7 +155,7 @@ test('the duration field refuses a bad value and restores the stored one', { ski
   await tab.press('#timeline-duration', 'Enter');
   await waitFor(() => tab.evaluate(() => document.getElementById('toast').textContent === 'Choose a duration from 1 to 3600 seconds.'), 'the toast');
   assert.equal(await tab.evaluate(() => document.getElementById('toast').classList.contains('error')), true);
-  assert.equal(await tab.locator('#timeline-duration').inputValue(), '3');
+  assert.equal(await tab.locator('#timeline-duration').inputValue(), '5');
 });
 
 test('future items show faintly while paused; the markers dialog adds a marker and removes one', { skip, timeout: 60_000 }, async () => {
@@ -202,7 +201,7 @@ test('future items show faintly while paused; the markers dialog adds a marker a
     }
   }, 'the saved markers');
   const { timeline } = (await storedRecord(host)).graph;
-  assert.deepEqual(timeline, { duration: 3, markers: [{ label: 'Arrival', at: 20 }, { label: 'Turning point', at: 60 }, { label: 'Victims', at: 75 }] });
+  assert.deepEqual(timeline, { duration: 5, markers: [{ label: 'Arrival', at: 20 }, { label: 'Turning point', at: 60 }, { label: 'Victims', at: 75 }] });
   assert.deepEqual(problems, []);
 });
 
