@@ -7,12 +7,13 @@
 // editor's reveal section do their part.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, newPage, paths, skip, startHost, storedRecord, waitFor } from './harness.mjs';
+import { skip, storedRecord, waitFor } from './harness.mjs';
+import { openStudioSession } from './studio-session.mjs';
 
+let session;
 let host;
-let browser;
 let tab;
-const problems = [];
+let problems = [];
 
 // The demonstration graph's nodes and their reveal positions.
 const demoNodes = { subject: 0, state: 20, crime: 50, victim1: 75, victim2: 90 };
@@ -26,21 +27,14 @@ const revealControls = `
 
 before(async () => {
   if (skip) return;
-  host = await startHost({ assets: paths.distDesktop });
-  browser = await launchBrowser({ home: host.home });
-  tab = await newPage(browser);
-  await tab.setViewportSize({ width: 1440, height: 900 });
-  tab.on('pageerror', (error) => problems.push(error.message));
+  session = await openStudioSession();
+  ({ host, tab, problems } = session);
   tab.on('console', (message) => message.type() === 'error' && problems.push(message.text()));
-  await tab.goto(host.url('/'));
-  await tab.waitForSelector('#graph-viewport > .graph-node');
-  await waitFor(async () => !(await tab.evaluate(() => document.getElementById('app').inert)), 'the restore to end');
   await tab.addStyleTag({ content: revealControls });
 });
 
 after(async () => {
-  await browser?.close();
-  await host?.stop();
+  await session?.close();
 });
 
 /** What the bar and the picture show: progress, summary, marker, play text, shown node ids. */
