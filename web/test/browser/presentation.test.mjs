@@ -2,38 +2,31 @@
 // example): the 32-step plan plays from its first step to its last, each step selecting, framing
 // and opening what it names and graph transitions passing by themselves; Previous, Restart and
 // "Back to graph"; a file opening only once the camera has arrived; leaving presentation mode
-// giving back the editing studio with nothing marked changed; and a graph without a plan.
+// giving back the editing studio with nothing marked changed; the plan in 3D; and a graph
+// without a plan.
 // With VG_SHOTS set to a folder, a screenshot of a step that opens a file is written there.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { launchBrowser, newPage, paths, skip, startHost, waitFor } from './harness.mjs';
+import { paths, skip, waitFor } from './harness.mjs';
+import { openStudioSession } from './studio-session.mjs';
 
-let host;
-let browser;
+let session;
 let tab;
+let problems;
 let example;
-const problems = [];
 const shots = process.env.VG_SHOTS;
 
 before(async () => {
   if (skip) return;
   example = JSON.parse(await readFile(join(paths.example, 'graph.json'), 'utf8'));
-  host = await startHost({ assets: paths.distDesktop });
-  browser = await launchBrowser({ home: host.home, webgl: true });
-  tab = await newPage(browser);
-  await tab.setViewportSize({ width: 1440, height: 900 });
-  tab.on('pageerror', (error) => problems.push(error.message));
-  tab.on('console', (message) => message.type() === 'error' && problems.push(message.text()));
-  await tab.goto(host.url('/'));
-  await tab.waitForSelector('#graph-viewport > .graph-node');
-  await waitFor(async () => !(await tab.evaluate(() => document.getElementById('app').inert)), 'the restore to end');
+  session = await openStudioSession({ webgl: true });
+  ({ tab, problems } = session);
 });
 
 after(async () => {
-  await browser?.close();
-  await host?.stop();
+  await session?.close();
 });
 
 /** What the page shows now: footer, status, counter, buttons, selection, framing and viewer. */
@@ -51,15 +44,16 @@ const shown = () =>
       return { disabled: element.disabled, label: element.getAttribute('aria-label'), title: element.title };
     };
     const dialog = $('#preview-dialog');
+    const built = $('#navigation-controls').children.length > 0;
     return {
       presenting: $('#app').classList.contains('presenting'),
       footer: !$('#presentation-footer').hidden,
       plan: !$('#ordered-navigation').hidden,
       status: $('#navigation-status').textContent,
       counter: $('#navigation-step')?.textContent ?? null,
-      next: $('#navigation-controls') && $('#navigation-controls').children.length ? button('navigation-next') : null,
-      previous: $('#navigation-controls').children.length ? button('navigation-previous').disabled : null,
-      restart: $('#navigation-controls').children.length ? button('navigation-restart').disabled : null,
+      next: built ? button('navigation-next') : null,
+      previous: built ? button('navigation-previous').disabled : null,
+      restart: built ? button('navigation-restart').disabled : null,
       nodes: [...document.querySelectorAll('#graph-viewport > .graph-node.selected')].map((group) => group.dataset.id),
       edges: [...document.querySelectorAll('#graph-viewport > .graph-edge.selected')].map((group) => group.dataset.id),
       host: { x: hostBox.x + hostBox.width / 2, y: hostBox.y + hostBox.height / 2, box: [hostBox.left, hostBox.top, hostBox.right, hostBox.bottom] },
