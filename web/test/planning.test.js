@@ -1,8 +1,9 @@
 // The planning dialog's pure pieces: the library of step templates, the working copy's edits and
-// status texts, the fallback step labels, the point symbols and the dialog's markup.
+// status texts, the point symbols and the dialog's markup.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { isValidNavigationStep } from '../shared/validation.js';
+import { stepLabel } from '../shared/view/navigation-steps.js';
 import { createPlanStepSymbol } from '../studio/planning/step-symbol.js';
 import { plannerHtml, stripHtml } from '../studio/planning/planner-markup.js';
 import {
@@ -10,7 +11,6 @@ import {
   fileCountText,
   moveStep,
   planLibrary,
-  plainStepLabels,
   pointCountText,
   removeStep,
   setAutoAdvance,
@@ -104,21 +104,6 @@ test('the status texts and counters', () => {
   assert.equal(statusText.auto(false), 'This overview will wait for Next.');
 });
 
-test('fallback step labels name the graph, nodes, links and attachments, and what is missing', () => {
-  const label = plainStepLabels(graph());
-  const cases = [
-    [{ kind: 'graph' }, 'Full graph view'],
-    [{ kind: 'graph', autoAdvance: true }, 'Graph transition'],
-    [{ kind: 'node', id: 'b' }, 'Node · Bo'],
-    [{ kind: 'node', id: 'zz' }, 'Node · Missing node'],
-    [{ kind: 'edge', id: 'ab' }, 'Link · Ada & <Co> — knows — Bo'],
-    [{ kind: 'edge', id: 'zz' }, 'Missing link'],
-    [{ kind: 'node', id: 'a', attachmentId: 'pic' }, 'portrait.jpg · Node · Ada & <Co>'],
-    [{ kind: 'edge', id: 'ab', attachmentId: 'gone' }, 'Missing attachment · Link · Ada & <Co> — knows — Bo'],
-  ];
-  for (const [step, text] of cases) assert.equal(label(step), text, JSON.stringify(step));
-});
-
 test('point symbols: "#", the file kind, the node symbol and a coloured link mark', () => {
   const symbol = createPlanStepSymbol(graph());
   const cases = [
@@ -133,7 +118,7 @@ test('point symbols: "#", the file kind, the node symbol and a coloured link mar
   for (const [step, html] of cases) assert.equal(symbol(step), html, JSON.stringify(step));
 });
 
-const render = (document) => ({ label: plainStepLabels(document), symbol: createPlanStepSymbol(document) });
+const render = (document) => ({ label: (step) => stepLabel(document, step), symbol: createPlanStepSymbol(document) });
 
 test('a graph without nodes and links shows the full graph, both empty groups and an empty strip', () => {
   const document = { nodeTypes: [], edgeTypes: [], nodes: [], edges: [], attachments: [] };

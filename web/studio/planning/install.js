@@ -4,7 +4,7 @@
 
 import { openPlanningDialog } from './planning-dialog.js';
 import { createPlanStepSymbol } from './step-symbol.js';
-import { plainStepLabels } from './working-copy.js';
+import { stepLabel } from '../../shared/view/navigation-steps.js';
 
 function setPressed(page, pressed) {
   for (const button of page.querySelectorAll('[data-action="navigation-edit"]')) button.setAttribute('aria-pressed', String(pressed));
@@ -22,7 +22,7 @@ export function installPlanning(app, page = globalThis.document) {
     app.ops.renderTimeline?.();
     setPressed(page, true);
     const document = state.graph;
-    const label = view.navigationLabel ?? plainStepLabels(document);
+    const label = view.navigationLabel ?? ((step) => stepLabel(document, step));
     openPlanningDialog(dialog, {
       graph: document,
       label,

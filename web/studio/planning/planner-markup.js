@@ -37,26 +37,27 @@ function groupHtml(heading, empty, group, entries, render) {
   return `<h3>${heading} · ${group.length}</h3>${items}`;
 }
 
+/** The strip's row for the point `step` at position `y`. */
+export function stripRowHtml(step, y, { label, symbol }) {
+  const text = escapeHtml(label(step));
+  const auto =
+    step.kind === 'graph'
+      ? `<label class="planner-auto"><input type="checkbox" data-planner-auto="${y}" aria-label="Continue automatically from point ${y + 1}"${step.autoAdvance === true ? ' checked' : ''}>Continue automatically</label>`
+      : '';
+  return (
+    `<div class="navigation-step" data-sort-row="${y}">` +
+    `<button class="sort-handle" type="button" draggable="true" data-sort-handle aria-label="Reorder point ${y + 1}: ${text}" title="Drag to reorder, or use the arrow keys">⠿</button>` +
+    `<span class="navigation-step-number">${y + 1}</span>${symbol(step)}` +
+    `<div class="navigation-step-copy"><span class="navigation-step-label" title="${text}">${text}</span>${auto}</div>` +
+    `<button class="planner-remove" type="button" data-remove-navigation-step="${y}" aria-label="Remove point ${y + 1}">×</button>` +
+    '</div>'
+  );
+}
+
 /** The strip's rows for the working copy `steps`, or its empty note. */
-export function stripHtml(steps, { label, symbol }) {
+export function stripHtml(steps, render) {
   if (steps.length === 0) return '<p class="planner-empty">No navigation points yet.</p>';
-  return steps
-    .map((step, y) => {
-      const text = escapeHtml(label(step));
-      const auto =
-        step.kind === 'graph'
-          ? `<label class="planner-auto"><input type="checkbox" data-planner-auto="${y}" aria-label="Continue automatically from point ${y + 1}"${step.autoAdvance === true ? ' checked' : ''}>Continue automatically</label>`
-          : '';
-      return (
-        `<div class="navigation-step" data-sort-row="${y}">` +
-        `<button class="sort-handle" type="button" draggable="true" data-sort-handle aria-label="Reorder point ${y + 1}: ${text}" title="Drag to reorder, or use the arrow keys">⠿</button>` +
-        `<span class="navigation-step-number">${y + 1}</span>${symbol(step)}` +
-        `<div class="navigation-step-copy"><span class="navigation-step-label" title="${text}">${text}</span>${auto}</div>` +
-        `<button class="planner-remove" type="button" data-remove-navigation-step="${y}" aria-label="Remove point ${y + 1}">×</button>` +
-        '</div>'
-      );
-    })
-    .join('');
+  return steps.map((step, y) => stripRowHtml(step, y, render)).join('');
 }
 
 /**

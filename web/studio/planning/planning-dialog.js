@@ -3,7 +3,7 @@
 // and opens it modally. It edits a working copy only; the caller's `onSave` receives it.
 
 import { makeSortable } from '../dialogs/sortable.js';
-import { plannerHtml, stripHtml } from './planner-markup.js';
+import { plannerHtml, stripHtml, stripRowHtml } from './planner-markup.js';
 import { pointCountText, addStep, moveStep, planLibrary, removeStep, setAutoAdvance, statusText, workingCopy } from './working-copy.js';
 
 const indexOf = (element, name) => Number(element.getAttribute(name));
@@ -26,10 +26,15 @@ export function openPlanningDialog(dialog, { graph, label, symbol, onSave = () =
   const status = $('#navigation-edit-status');
   const firstAdd = () => $('[data-planner-pick="0"]');
 
-  function rebuild(text) {
-    strip.innerHTML = stripHtml(steps, render);
+  // Redraws the strip after a change of the working copy. With `only`, the one point that changed
+  // (toggled, or just added at the end) is drawn alone, so a long plan does not redraw every row.
+  function rebuild(text, only) {
+    const old = only === undefined ? null : strip.querySelector(`[data-sort-row="${only}"]`);
+    if (old) old.outerHTML = stripRowHtml(steps[only], only, render);
+    else if (only === steps.length - 1 && only > 0) strip.insertAdjacentHTML('beforeend', stripRowHtml(steps[only], only, render));
+    else strip.innerHTML = stripHtml(steps, render);
     $('.planner-count').textContent = pointCountText(steps.length);
-    if (text !== undefined) status.textContent = text;
+    status.textContent = text;
   }
   const focus = (selector) => strip.querySelector(selector)?.focus();
 
@@ -53,7 +58,7 @@ export function openPlanningDialog(dialog, { graph, label, symbol, onSave = () =
       const entry = library.entries[indexOf(pick, 'data-planner-pick')];
       if (!entry) return;
       const count = addStep(steps, entry);
-      rebuild(statusText.added(count, label(entry)));
+      rebuild(statusText.added(count, label(entry)), count - 1);
       strip.lastElementChild?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
       return;
     }
@@ -75,7 +80,7 @@ export function openPlanningDialog(dialog, { graph, label, symbol, onSave = () =
       box.checked = steps[at]?.autoAdvance === true;
       return;
     }
-    rebuild(statusText.auto(box.checked));
+    rebuild(statusText.auto(box.checked), at);
     focus(`[data-planner-auto="${at}"]`);
   });
 

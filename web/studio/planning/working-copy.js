@@ -3,15 +3,14 @@
 // "continue automatically" edits, and the texts the dialog reads out after each of them.
 
 import { indexById } from '../../shared/view/lookup.js';
+import { planSteps } from '../../shared/view/navigation-steps.js';
 import { moveArrayItem } from '../dialogs/sortable.js';
 
 const listOf = (document, key) => (Array.isArray(document?.[key]) ? document[key] : []);
 
 /** The document's plan as a working copy: shallow copies of its steps, empty without a plan. */
 export function workingCopy(document) {
-  const steps = document?.navigation?.steps;
-  if (!Array.isArray(steps)) return [];
-  return steps.map((step) => ({ ...step }));
+  return planSteps(document).map((step) => ({ ...step }));
 }
 
 /**
@@ -92,28 +91,3 @@ export const statusText = {
   moved: (position) => `Point moved to position ${position}.`,
   auto: (on) => (on ? 'This overview will continue into the next point automatically.' : 'This overview will wait for Next.'),
 };
-
-/**
- * A step labeller over the document that needs nothing from the view engine, for a page whose
- * engine has no `navigationLabel`: the same texts, with the items looked up once.
- */
-export function plainStepLabels(document) {
-  const nodes = indexById(listOf(document, 'nodes'));
-  const links = indexById(listOf(document, 'edges'));
-  const types = indexById(listOf(document, 'edgeTypes'));
-  const attachments = indexById(listOf(document, 'attachments'));
-  const itemLabel = (step) => {
-    if (step.kind === 'node') return `Node · ${nodes.get(step.id)?.label ?? 'Missing node'}`;
-    const link = links.get(step.id);
-    if (!link) return 'Missing link';
-    const end = (id) => nodes.get(id)?.label ?? 'Missing node';
-    return `Link · ${end(link.sourceId)} — ${types.get(link.typeId)?.label ?? 'Relationship'} — ${end(link.targetId)}`;
-  };
-  return (step) => {
-    if (step?.kind === 'graph') return step.autoAdvance === true ? 'Graph transition' : 'Full graph view';
-    if (step?.attachmentId !== undefined) {
-      return `${attachments.get(step.attachmentId)?.name ?? 'Missing attachment'} · ${itemLabel(step)}`;
-    }
-    return itemLabel(step ?? {});
-  };
-}

@@ -4,12 +4,13 @@
 // exactly in that order and comes back after a reload; closing without saving writes nothing.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, newPage, paths, skip, startHost, storedRecord, waitFor } from './harness.mjs';
+import { skip, storedRecord, waitFor } from './harness.mjs';
+import { openStudioSession } from './studio-session.mjs';
 
+let session;
 let host;
-let browser;
 let tab;
-const problems = [];
+let problems;
 
 const dialog = '#planning-dialog';
 const inDialog = (selector) => `${dialog} ${selector}`;
@@ -21,12 +22,6 @@ const pressed = () => tab.evaluate(() => [...document.querySelectorAll('[data-ac
 const focused = (selector) => tab.evaluate((query) => document.activeElement?.matches(query) ?? false, selector);
 const stripLabels = () => tab.evaluate(() => [...document.querySelectorAll('#navigation-step-list .navigation-step-label')].map((label) => label.textContent));
 const button = (name) => tab.getByRole('button', { name, exact: true });
-
-async function openStudio() {
-  await tab.goto(host.url('/'));
-  await tab.waitForSelector('#graph-viewport > .graph-node');
-  await waitFor(async () => !(await tab.evaluate(() => document.getElementById('app').inert)), 'the restore to end');
-}
 
 async function openPlanner() {
   await tab.click('[data-action="navigation-edit"]');
@@ -51,17 +46,12 @@ function labelsOf(graph) {
 
 before(async () => {
   if (skip) return;
-  host = await startHost({ assets: paths.distDesktop });
-  browser = await launchBrowser({ home: host.home });
-  tab = await newPage(browser);
-  await tab.setViewportSize({ width: 1440, height: 900 });
-  tab.on('pageerror', (error) => problems.push(error.message));
-  await openStudio();
+  session = await openStudioSession();
+  ({ host, tab, problems } = session);
 });
 
 after(async () => {
-  await browser?.close();
-  await host?.stop();
+  await session?.close();
 });
 
 test('closing the planner by Cancel, × or Escape after edits writes nothing', { skip, timeout: 90_000 }, async () => {
@@ -142,6 +132,7 @@ test('a composed, reordered plan with a point removed is saved in that order and
   await tab.check(inDialog('[data-planner-auto="5"]'));
   assert.equal(await status(), 'This overview will continue into the next point automatically.');
   assert.ok(await focused(inDialog('[data-planner-auto="5"]')));
+  assert.equal((await stripLabels())[5], 'Graph transition');
   assert.equal(await tab.isChecked(inDialog('[data-planner-auto="0"]')), false, 'the first overview stays as it was');
   await tab.screenshot({ path: '/tmp/c-planner-composed.png' });
 
@@ -168,12 +159,48 @@ test('a composed, reordered plan with a point removed is saved in that order and
   assert.deepEqual(saved.graph.navigation, { steps: plan });
 
   await tab.reload();
-  await openStudio();
+  await tab.waitForSelector('#graph-viewport > .graph-node');
+  await waitFor(async () => !(await tab.evaluate(() => document.getElementById('app').inert)), 'the restore to end');
   await openPlanner();
   assert.deepEqual(await stripLabels(), plan.map(label));
   assert.equal(await tab.isChecked(inDialog('[data-planner-auto="4"]')), true);
   await tab.keyboard.press('Escape');
   await waitFor(async () => !(await isOpen()), 'Escape to close the dialog');
   assert.deepEqual((await storedRecord(host)).graph.navigation, { steps: plan });
+  assert.deepEqual(problems, []);
+});
+
+test('saving an emptied strip stores an empty plan', { skip, timeout: 90_000 }, async () => {
+  const before = await storedRecord(host);
+  await openPlanner();
+  for (let left = before.graph.navigation.steps.length; left > 0; left -= 1) await tab.click(inDialog('[data-remove-navigation-step="0"]'));
+  assert.equal(await count(), '0 points');
+  await button('Save changes').click();
+  const saved = await waitFor(async () => {
+    const record = await storedRecord(host);
+    return record.revision > before.revision && record;
+  }, 'the autosave to store the empty plan');
+  assert.deepEqual(saved.graph.navigation, { steps: [] });
+  assert.deepEqual(problems, []);
+});
+
+test('the planner does not open while presenting', { skip, timeout: 60_000 }, async () => {
+  await tab.click('[data-action="presentation"]');
+  await waitFor(() => tab.evaluate(() => document.getElementById('app').classList.contains('presenting')), 'presentation mode');
+  const edit = '.presentation-control [data-action="navigation-edit"]';
+  assert.equal(await tab.evaluate((query) => document.querySelector(query).disabled, edit), true);
+  // Even a click that reaches the action, past the disabled button, leaves the dialog closed.
+  await tab.evaluate((query) => {
+    const button = document.querySelector(query);
+    button.disabled = false;
+    button.click();
+    button.disabled = true;
+  }, edit);
+  assert.equal(await isOpen(), false);
+  assert.deepEqual(await pressed(), ['false']);
+  await tab.click('[data-action="presentation-exit"]');
+  await waitFor(() => tab.evaluate(() => !document.getElementById('app').classList.contains('presenting')), 'editing again');
+  await openPlanner();
+  await tab.keyboard.press('Escape');
   assert.deepEqual(problems, []);
 });
