@@ -156,6 +156,15 @@ test('the example opens from file:// with its layout, starts its plan and loads 
     await tab.click('[data-action="view-2d"]');
     await waitFor(async () => (await read(tab)).pressed2d === 'true', '2D to show again');
 
+    // On a phone-sized screen the canvas fills the page between the header and the footer.
+    await tab.setViewportSize({ width: 420, height: 760 });
+    const sizes = await tab.evaluate(() => ({
+      host: document.getElementById('graph-host').getBoundingClientRect().height,
+      footer: document.getElementById('presentation-footer').getBoundingClientRect().bottom,
+    }));
+    assert.ok(sizes.host > 500, JSON.stringify(sizes));
+    assert.ok(Math.abs(sizes.footer - 760) < 1, JSON.stringify(sizes));
+
     assert.deepEqual(errors, []);
     assert.deepEqual(outside, []);
   } finally {
