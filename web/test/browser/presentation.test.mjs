@@ -200,8 +200,13 @@ test('the example plan plays from the first step to the last and leaving gives t
 test('"Back to graph" shows the whole graph at the same step, and Next goes on from there', { skip, timeout: 60_000 }, async () => {
   await tab.emulateMedia({ reducedMotion: 'reduce' });
   await click('presentation');
-  await pressFooter('navigation-next');
+  // The keyboard: the focused Next button starts the step; Escape leaves the plan's viewer open.
+  assert.equal((await shown()).focused, 'navigation-next');
+  await tab.keyboard.press('Enter');
   let view = await shown();
+  assertStep(view, 1);
+  await tab.keyboard.press('Escape');
+  view = await shown();
   assertStep(view, 1);
   await tab.click('#preview-content [data-action="viewer-return-graph"]');
   view = await shown();
@@ -215,7 +220,7 @@ test('"Back to graph" shows the whole graph at the same step, and Next goes on f
   assert.deepEqual(problems, []);
 });
 
-test('with motion, a step opens its file only when the camera has arrived', { skip, timeout: 60_000 }, async () => {
+test('with motion, a step opens its file only when the camera has arrived, and not after the user stopped it', { skip, timeout: 60_000 }, async () => {
   await tab.emulateMedia({ reducedMotion: 'no-preference' });
   await click('presentation');
   // Entering frames the whole graph at the first step at once.
@@ -228,6 +233,27 @@ test('with motion, a step opens its file only when the camera has arrived', { sk
   assert.deepEqual(atClick, { selected: 'talvo-renn', open: false });
   await waitFor(async () => (await shown()).viewer !== null, 'the viewer after the camera move');
   assertStep(await shown(), 1);
+
+  // A pointer-down on the graph during the move stops the camera there, and the file stays shut.
+  await tab.evaluate(() => {
+    document.querySelector('#navigation-controls [data-action="navigation-next"]').click();
+    document.getElementById('graph-svg').dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, pointerId: 1, isPrimary: true }));
+  });
+  const stopped = await shown();
+  await new Promise((resolve) => setTimeout(resolve, 1500)); // longer than the longest move
+  const later = await shown();
+  assert.deepEqual([later.viewer, later.nodes, later.status], [null, ['point-light'], expectedStatus(2)]);
+  assert.deepEqual(later.centres['point-light'], stopped.centres['point-light'], 'the camera stays where it stopped');
+  assert.ok(Math.hypot(later.centres['point-light'].x - later.host.x, later.centres['point-light'].y - later.host.y) > 3, 'the move did not arrive');
+  await tab.evaluate(() => document.getElementById('graph-svg').dispatchEvent(new PointerEvent('pointercancel', { bubbles: true, pointerId: 1, isPrimary: true })));
+
+  // Resized in the middle of a move, the plan still lands on the step framed for the new size.
+  await pressFooter('navigation-previous');
+  await pressFooter('navigation-next');
+  await tab.setViewportSize({ width: 1200, height: 800 });
+  await waitFor(async () => (await shown()).viewer !== null, 'the viewer after the resized move');
+  assertStep(await shown(), 2);
+  await tab.setViewportSize({ width: 1440, height: 900 });
   await tab.click('#presentation-footer [data-action="presentation-exit"]');
   assert.equal((await shown()).presenting, false);
   assert.deepEqual(problems, []);
