@@ -3,6 +3,7 @@
 // does its library work through `work` or blocking jobs of its own, and returns the JSON reply or the
 // message. They run on the blocking pool, never on the main thread. The arguments are the body's
 // own: what it keeps of them (a saved graph) it moves out instead of copying.
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,8 @@ struct Context {
   BlockingPool& pool;
   DialogService& dialogs;
   EventSink& events;
+  // Shared ownership of `dialogs`, for a message box left open after the command has replied.
+  std::shared_ptr<DialogService> dialogs_owner = nullptr;
 };
 
 CommandResult list_projects(const Context& context, nlohmann::json& args);

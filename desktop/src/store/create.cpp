@@ -87,16 +87,10 @@ Result<void> Store::create_valid_project(const fs::path& root, const nlohmann::j
   if (::lstat(target.c_str(), &info) == 0) return fail("Graph already exists. Open it before saving changes.");
 
   fs::path projects = root / "projects";
-  fs::path temporary;
-  for (int attempt = 0;; ++attempt) {
-    temporary = projects / internal::in_progress_name(internal::creation_folder_prefix);
-    if (::mkdir(temporary.c_str(), 0777) == 0) break;
-    int error = errno;
-    if (error == EEXIST && attempt < 100) continue;
-    return fail(system_error_text(error) + " at path " + internal::quoted(temporary));
-  }
-  if (auto made = assemble(temporary, target, document, references); !made) {
-    internal::remove_tree(temporary);
+  auto temporary = internal::new_in_progress_folder(projects, internal::creation_folder_prefix);
+  if (!temporary) return fail(temporary.error());
+  if (auto made = assemble(*temporary, target, document, references); !made) {
+    internal::remove_tree(*temporary);
     return made;
   }
   return sync_directory(projects);

@@ -21,13 +21,19 @@ inline std::unexpected<std::string> fail(std::string message) {
 // which is what lets an opening library remove those that a stopped run left behind.
 inline constexpr std::string_view temporary_file_prefix = ".tmp";
 inline constexpr std::string_view creation_folder_prefix = ".create-";
+inline constexpr std::string_view import_folder_prefix = ".import-";
 inline constexpr std::size_t random_name_length = 6;
 
 // A fresh name of one of those kinds.
 std::string in_progress_name(std::string_view prefix);
 
-// Removes, from a library whose lock is held, the temporary files and unfinished creation folders
-// that an earlier run left behind, and nothing else. Failures are ignored: what stays is only
+// Creates a fresh folder of one of those kinds in `parent` (exclusively, mode 0777 less the
+// file-creation mask) and gives its path; the system error text followed by " at path " and the
+// quoted path when it cannot be made.
+Result<std::filesystem::path> new_in_progress_folder(const std::filesystem::path& parent, std::string_view prefix);
+
+// Removes, from a library whose lock is held, the temporary files and unfinished creation and
+// import folders that an earlier run left behind, and nothing else. Failures are ignored: what stays is only
 // wasted space, never read.
 void remove_leftovers(const std::filesystem::path& root);
 

@@ -1,16 +1,18 @@
 // Names of the work a write keeps in progress, and the removal of what a stopped run left of it.
 // A run killed during a save leaves its temporary file (up to the size of a whole revision) beside
-// the record; one killed while creating a project leaves the hidden folder it was assembling. No
+// the record; one killed while creating or importing a project leaves the hidden folder it was
+// assembling. No
 // listing or reading ever looks at either, so they would stay for good. Only entries whose name,
 // place and kind are exactly those of such work are touched: a temporary file is a regular file in
-// the library root or directly in a project folder, a creation folder a real folder directly in
-// projects/. Symbolic links are never followed nor removed.
+// the library root or directly in a project folder, a creation or import folder a real folder
+// directly in projects/. Symbolic links are never followed nor removed.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include "store/internal.hpp"
@@ -71,6 +73,16 @@ std::string in_progress_name(std::string_view prefix) {
   return std::string(prefix) + random_alnum(random_name_length);
 }
 
+Result<fs::path> new_in_progress_folder(const fs::path& parent, std::string_view prefix) {
+  for (int attempt = 0;; ++attempt) {
+    fs::path folder = parent / in_progress_name(prefix);
+    if (::mkdir(folder.c_str(), 0777) == 0) return folder;
+    int error = errno;
+    if (error == EEXIST && attempt < 100) continue;
+    return fail(system_error_text(error) + " at path " + quoted(folder));
+  }
+}
+
 void remove_leftovers(const fs::path& root) {
   const Folder library = open_folder(AT_FDCWD, root.c_str());
   if (!library) return;
@@ -81,7 +93,7 @@ void remove_leftovers(const fs::path& root) {
   each_entry(projects.get(), [&](std::string_view name, mode_t mode) {
     if (!S_ISDIR(mode)) return;
     const std::string entry(name);
-    if (in_progress(name, creation_folder_prefix)) {
+    if (in_progress(name, creation_folder_prefix) || in_progress(name, import_folder_prefix)) {
       remove_tree(root / "projects" / entry);
     } else if (project_folder_name(name)) {
       if (const Folder project = open_folder(::dirfd(projects.get()), entry.c_str())) {

@@ -22,12 +22,13 @@ struct Planted {
 };
 
 const std::vector<Planted> kPlanted = {
-    // What saves and creations leave behind.
+    // What saves, creations and imports leave behind.
     {".tmpAbC123", Kind::file, true},
     {"projects/P/.tmpXyZ789", Kind::file, true},
     {"projects/P/.tmp000000", Kind::file, true},
     {"projects/.create-Qw3rty", Kind::folder, true},
     {"projects/.create-000000", Kind::folder, true},
+    {"projects/.import-aB3dE9", Kind::folder, true},
     // Names that differ: length, letters, case.
     {".tmpAbC12", Kind::file, false},
     {".tmpAbC1234", Kind::file, false},
@@ -36,12 +37,14 @@ const std::vector<Planted> kPlanted = {
     {"notes.tmp", Kind::file, false},
     {"projects/.create-Qw3rt", Kind::folder, false},
     {"projects/.Create-Qw3rty", Kind::folder, false},
+    {"projects/.import-aB3dE", Kind::folder, false},
     // The right name on the wrong kind of entry.
     {"projects/P/.tmpDir123", Kind::folder, false},
     {"projects/P/.tmpFif123", Kind::fifo, false},
     {"projects/P/.tmpLnk123", Kind::link_to_file, false},
     {"projects/.create-File12", Kind::file, false},
     {"projects/.create-Link12", Kind::link_to_folder, false},
+    {"projects/.import-File12", Kind::file, false},
     // The right name in a place where no write keeps its work.
     {"projects/.tmpAbC123", Kind::file, false},
     {"projects/P/objects/.tmpObj123", Kind::file, false},
