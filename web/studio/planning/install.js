@@ -30,11 +30,7 @@ export function installPlanning(app, page = globalThis.document) {
       canEdit: () => !state.presentationMode && state.graph === document && dialog.open,
       onSave(steps) {
         document.navigation = { steps: [...steps] };
-        if (view.returnToNavigationView) view.returnToNavigationView();
-        else {
-          state.navigationView = null;
-          view.setSelection(null, null);
-        }
+        view.returnToNavigationView();
         state.navigationIndex = -1;
         app.ops.markChanged();
         app.ops.renderAll(false);
