@@ -1,0 +1,259 @@
+// The editable backup writer, step by step: validate, create the folder under its final name, plan
+// the copies, copy each file while hashing it, write the document as .graph.pending, read every
+// file and the document back, and only then rename .graph.pending to graph.json and sync the
+// folders. Until that end the folder is the writer's: every failure path removes it.
+#include "export/backup.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <set>
+#include <system_error>
+#include <vector>
+
+#include "export/backup_name.hpp"
+#include "export/copy_plan.hpp"
+#include "export/file_io.hpp"
+#include "export/sha256.hpp"
+#include "store/files.hpp"
+#include "store/internal.hpp"
+#include "store/random.hpp"
+#include "validation/validation.hpp"
+
+namespace backup {
+namespace fs = std::filesystem;
+using exporting::File;
+using exporting::Progress;
+using exporting::Result;
+
+namespace {
+
+constexpr std::uint64_t document_limit = 16ull * 1024 * 1024;
+constexpr auto report_interval = std::chrono::milliseconds(100);
+
+std::unexpected<std::string> fail(std::string message) { return std::unexpected(std::move(message)); }
+
+// The backup folder while it is being written: removed with everything in it unless kept.
+class PendingFolder {
+ public:
+  PendingFolder() = default;
+  PendingFolder(const PendingFolder&) = delete;
+  PendingFolder& operator=(const PendingFolder&) = delete;
+  ~PendingFolder() {
+    if (!path_.empty()) store::internal::remove_tree(path_);
+  }
+  void own(fs::path path) { path_ = std::move(path); }
+  fs::path keep() { return std::exchange(path_, {}); }
+
+ private:
+  fs::path path_;
+};
+
+Result<fs::path> canonical_folder(const fs::path& chosen) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(chosen.c_str(), nullptr), &std::free);
+  if (!real) return exporting::os_failure(errno);
+  return fs::path(real.get());
+}
+
+// Creates "Graph-<title> - Editable-XXXXXX" inside `parent`, drawing new letters on a collision.
+Result<fs::path> create_backup_folder(const fs::path& parent, const std::string& cleaned) {
+  for (int attempt = 0;; ++attempt) {
+    auto path = parent / folder_name(cleaned, store::random_alnum(6));
+    if (::mkdir(path.c_str(), 0777) == 0) return path;
+    const int error = errno;
+    if (error == EEXIST && attempt < 100) continue;
+    return fail(store::system_error_text(error) + " at path " + store::internal::quoted(path));
+  }
+}
+
+Result<void> create_parents(const fs::path& file) {
+  std::error_code error;
+  fs::create_directories(file.parent_path(), error);
+  if (error) return fail(store::system_error_text(error.value()));
+  return {};
+}
+
+struct Copied {
+  std::string path;
+  std::uint64_t bytes = 0;
+  exporting::Sha256::Digest digest{};
+};
+
+// The running state of one backup: the byte counts, the rate timer of the chunk reports, the one
+// copy buffer, and the flag and sink it was given.
+class Writer {
+ public:
+  Writer(const std::atomic<bool>& cancel, const exporting::ProgressSink& sink)
+      : cancel_(cancel), sink_(sink), buffer_(exporting::chunk_size, '\0') {}
+
+  Result<void> cancelled() const { return exporting::cancelled(cancel_); }
+
+  void report(std::string file, bool finishing = false, bool committing = false) {
+    if (sink_) sink_(Progress{completed, total, std::move(file), finishing, committing});
+  }
+  void start_timer() { timer_ = std::chrono::steady_clock::now(); }
+  // A chunk report at most once per interval; sending one restarts the timer.
+  void report_chunk(const std::string& file) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - timer_ < report_interval) return;
+    report(file);
+    timer_ = now;
+  }
+
+  // Copies one planned file into `target`, hashing it; stops as soon as the file proves to be of
+  // another size than planned.
+  Result<Copied> copy(const exporting::PlannedFile& planned, const fs::path& target) {
+    if (auto stop = cancelled(); !stop) return std::unexpected(stop.error());
+    if (auto made = create_parents(target); !made) return std::unexpected(made.error());
+    auto in = exporting::open_file(planned.stored, O_RDONLY);
+    if (!in) return std::unexpected(in.error());
+    auto out = exporting::open_file(target, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (!out) return std::unexpected(out.error());
+    exporting::Sha256 digest;
+    if (auto stop = cancelled(); !stop) return std::unexpected(stop.error());
+    Copied copied{planned.path, 0, {}};
+    while (true) {
+      auto got = exporting::read_some(*in, buffer_.data(), buffer_.size());
+      if (!got) return std::unexpected(got.error());
+      if (*got == 0) break;
+      if (auto written = exporting::write_all(*out, buffer_.data(), *got); !written) {
+        return std::unexpected(written.error());
+      }
+      digest.update(std::string_view(buffer_.data(), *got));
+      completed += *got;
+      copied.bytes += *got;
+      if (copied.bytes > planned.size) break;  // grown: no need to read the rest
+      report_chunk(planned.path);
+      if (auto stop = cancelled(); !stop) return std::unexpected(stop.error());
+    }
+    if (copied.bytes != planned.size) return fail("Attachment changed during backup: " + planned.path);
+    if (auto synced = exporting::sync_file(*out); !synced) return std::unexpected(synced.error());
+    copied.digest = digest.finish();
+    report(planned.path);
+    return copied;
+  }
+
+  // Reads a copied file back and compares its length and digest with those of the copy.
+  Result<void> verify(const fs::path& folder, const Copied& copied) {
+    auto file = store::contained_file(folder, copied.path);
+    if (!file) return std::unexpected(file.error());
+    auto in = exporting::open_file(*file, O_RDONLY);
+    if (!in) return std::unexpected(in.error());
+    exporting::Sha256 digest;
+    std::uint64_t bytes = 0;
+    while (true) {
+      if (auto stop = cancelled(); !stop) return std::unexpected(stop.error());
+      auto got = exporting::read_some(*in, buffer_.data(), buffer_.size());
+      if (!got) return std::unexpected(got.error());
+      if (*got == 0) break;
+      digest.update(std::string_view(buffer_.data(), *got));
+      bytes += *got;
+    }
+    if (bytes != copied.bytes || digest.finish() != copied.digest) {
+      return fail("Backup verification failed: " + copied.path);
+    }
+    return {};
+  }
+
+  std::uint64_t completed = 0;
+  std::uint64_t total = 0;
+
+ private:
+  const std::atomic<bool>& cancel_;
+  const exporting::ProgressSink& sink_;
+  std::string buffer_;
+  std::chrono::steady_clock::time_point timer_{};
+};
+
+Result<void> write_document(const fs::path& file, std::string_view text) {
+  auto out = exporting::open_file(file, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (!out) return std::unexpected(out.error());
+  if (auto written = exporting::write_all(*out, text.data(), text.size()); !written) return written;
+  return exporting::sync_file(*out);
+}
+
+// Syncs each folder from the file's own folder up to and including `top`, innermost first; a folder
+// synced already for an earlier file is not synced again (every file was created before the first).
+Result<void> sync_folders_up(const fs::path& top, const fs::path& file, std::set<fs::path>& synced) {
+  for (auto folder = file.parent_path();; folder = folder.parent_path()) {
+    if (synced.insert(folder).second) {
+      if (auto done = store::sync_directory(folder); !done) return done;
+    }
+    if (folder == top || folder == folder.parent_path()) return {};
+  }
+}
+
+}  // namespace
+
+std::expected<fs::path, std::string> write_folder(const fs::path& chosen, const fs::path& project_folder,
+                                                  const store::Record& record, const std::atomic<bool>& cancel,
+                                                  const exporting::ProgressSink& sink) {
+  const nlohmann::json& document = *record.graph;
+  if (auto valid = validation::validate(document); !valid) return fail(valid.error());
+  Writer writer(cancel, sink);
+  if (auto stop = writer.cancelled(); !stop) return fail(stop.error());
+
+  auto parent = canonical_folder(chosen);
+  if (!parent) return fail(parent.error());
+  auto created = create_backup_folder(*parent, cleaned_title(document));
+  if (!created) return fail(created.error());
+  PendingFolder pending;
+  pending.own(*created);
+  const fs::path& folder = *created;
+  const fs::path assets = folder / "assets";
+  if (::mkdir(assets.c_str(), 0777) != 0) return exporting::os_failure(errno);
+
+  auto text = store::internal::compact_text(document, 0);
+  if (!text) return fail(text.error());
+  writer.total = text->size();
+
+  auto plan = exporting::plan_copies(project_folder, record);
+  if (!plan) return fail(plan.error());
+  for (const auto& planned : *plan) {
+    if (planned.size > std::numeric_limits<std::uint64_t>::max() - writer.total) return fail("Backup is too large.");
+    writer.total += planned.size;
+  }
+
+  writer.start_timer();
+  writer.report(exporting::preparing_backup);
+
+  std::vector<Copied> copies;
+  copies.reserve(plan->size());
+  for (const auto& planned : *plan) {
+    auto copied = writer.copy(planned, folder / planned.path);
+    if (!copied) return fail(copied.error());
+    copies.push_back(std::move(*copied));
+  }
+
+  const fs::path pending_document = folder / ".graph.pending";
+  if (auto written = write_document(pending_document, *text); !written) return fail(written.error());
+  writer.completed += text->size();
+
+  std::set<fs::path> synced;
+  for (const auto& copied : copies) {
+    writer.report(copied.path, true);
+    if (auto verified = writer.verify(folder, copied); !verified) return fail(verified.error());
+    if (auto done = sync_folders_up(folder, folder / copied.path, synced); !done) return fail(done.error());
+  }
+
+  auto read_back = store::read_json_limited(pending_document, document_limit);
+  if (!read_back) return fail(read_back.error());
+  if (*read_back != document) return fail("Backup graph verification failed.");
+
+  if (auto stop = writer.cancelled(); !stop) return fail(stop.error());
+  writer.report(exporting::finishing_backup, false, true);
+  if (auto stop = writer.cancelled(); !stop) return fail(stop.error());
+
+  if (::rename(pending_document.c_str(), (folder / "graph.json").c_str()) != 0) return exporting::os_failure(errno);
+  for (const auto& synced_folder : {assets, folder, *parent}) {
+    if (auto done = store::sync_directory(synced_folder); !done) return fail(done.error());
+  }
+  return pending.keep();
+}
+
+}  // namespace backup

@@ -1,0 +1,76 @@
+#pragma once
+// Export test equipment: a temporary folder with a project folder whose stored files and revision
+// record the tests build by hand, a recorder of progress reports that may set the cancel flag at a
+// chosen report, small tmpfs mounts for a full or read-only disk, and file helpers.
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "export/progress.hpp"
+#include "store/record.hpp"
+
+namespace export_test {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const fs::path& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+// A project folder with stored objects and the document that lists them.
+class Project {
+ public:
+  explicit Project(const fs::path& folder, const std::string& title = "Fixture graph");
+  // Adds an attachment at `path` whose stored file holds `bytes`; a node lists it. Answers its id.
+  std::string attach(const std::string& path, std::string_view bytes, const std::string& mime = "application/octet-stream",
+                     std::optional<std::string> transcript = std::nullopt);
+  void set_title(nlohmann::json title) { document_["graph"]["title"] = std::move(title); }
+  nlohmann::json& document() { return document_; }
+  store::Record record() const;
+  fs::path stored(const std::string& id) const { return folder_ / files_.at(id); }
+  const fs::path& folder() const { return folder_; }
+
+ private:
+  fs::path folder_;
+  nlohmann::json document_;
+  std::map<std::string, std::string> files_;
+};
+
+// Keeps every report; runs `on_report` (when set) after keeping it.
+struct Reports {
+  std::vector<exporting::Progress> seen;
+  std::atomic<bool> cancel{false};
+  std::function<void(const exporting::Progress&, Reports&)> on_report;
+  exporting::ProgressSink sink();
+  std::vector<std::string> files() const;
+};
+
+// A tmpfs mounted on a fresh folder, or nothing where mounting is not allowed.
+class Mount {
+ public:
+  static std::optional<fs::path> make(const fs::path& at, const char* options, bool read_only);
+  static void unmount(const fs::path& at);
+};
+
+void write_file(const fs::path& path, std::string_view bytes);
+std::string read_file(const fs::path& path);
+std::string pattern_bytes(std::size_t size, unsigned seed = 1);
+// Every path below `folder`, relative, sorted; folders end in "/".
+std::vector<std::string> tree(const fs::path& folder);
+
+}  // namespace export_test
