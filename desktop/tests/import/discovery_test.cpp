@@ -1,6 +1,7 @@
 // The search for graph folders below a picked folder: what counts as a graph or presentation
 // folder, links never followed, the messages, and the limits of depth and entries.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -147,6 +148,33 @@ TEST(Discovery, NamesThatAreNotUtf8AppearWithReplacementCharacters) {
   ASSERT_TRUE(found) << found.error();
   const auto message = found->editable_folder().error();
   EXPECT_NE(message.find("\u2022 b\uFFFD"), std::string::npos) << message;
+}
+
+TEST(Discovery, AFolderThatCannotBeReadEndsTheSearchWithItsError) {
+  TempDir root;
+  // A chain of folders whose full path is longer than the system accepts, made and removed through
+  // descriptors so that no call needs the whole path.
+  const std::string name(255, 'n');
+  constexpr int levels = 17;
+  int fd = ::open(root.path().c_str(), O_RDONLY | O_DIRECTORY);
+  std::vector<int> chain{fd};
+  for (int level = 0; level < levels; ++level) {
+    ASSERT_EQ(::mkdirat(chain.back(), name.c_str(), 0755), 0);
+    chain.push_back(::openat(chain.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
+    ASSERT_GE(chain.back(), 0);
+  }
+  auto found = discover(root.path());
+  for (int level = levels; level > 0; --level) {
+    ::close(chain[level]);
+    ::unlinkat(chain[level - 1], name.c_str(), AT_REMOVEDIR);
+  }
+  ::close(chain[0]);
+  ASSERT_FALSE(found);
+  EXPECT_TRUE(found.error().starts_with("Could not finish searching \"" + root.path().string() + "/" + name))
+      << found.error();
+  EXPECT_TRUE(found.error().ends_with(
+      "\": File name too long (os error 36). Select a readable editable graph folder directly. Nothing was imported."))
+      << found.error();
 }
 
 std::string too_large(const fs::path& root) {
