@@ -7,24 +7,17 @@
 import { planSteps } from '../shared/view/navigation-steps.js';
 import { presentationProblem } from './presentation-check.js';
 
-/** Stops the 3D fit and the 2D simulation and captures the layout, without marking a change. */
-function freezeLayout(view) {
-  const { state } = view;
-  clearTimeout(state.graph3dFitTimer);
-  state.graph3dFitTimer = 0;
-  state.simulation?.stop();
-  view.captureLayout();
-}
-
 function closeDialog(element) {
   if (element?.open) element.close();
 }
 
-/** Adds `togglePresentation` to `app.ops` and registers its two actions. */
+/**
+ * Adds `togglePresentation` to `app.ops` and registers its two actions; uses the studio's
+ * `freezeLayout`, `closeDetails`, `pauseTimeline` and `renderAll`.
+ */
 export function installPresentation(app, page = globalThis.document) {
   const { view, studio, ops } = app;
   const { state } = view;
-  ops.freezeLayout ??= () => freezeLayout(view);
 
   function hostSize() {
     const host = page.getElementById('graph-host');
@@ -42,6 +35,7 @@ export function installPresentation(app, page = globalThis.document) {
     ops.closeDetails?.();
     view.closePreviewViewer();
     state.presentationMode = true;
+    // The reveal timeline's operation: the layout held still and captured, nothing marked changed.
     ops.freezeLayout();
     if (planSteps(state.graph).length > 0) {
       view.setSelection(null, null);

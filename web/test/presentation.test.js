@@ -66,7 +66,6 @@ async function studioWith(document, files = filesOf(document)) {
     notify: note('notify'),
     cancelFocusMotion: note('cancelFocusMotion'),
     closePreviewViewer: note('closePreviewViewer'),
-    captureLayout: note('captureLayout'),
     applyViewport: () => calls.push(['applyViewport', { ...state.viewport }]),
     setSelection: note('setSelection'),
     openNavigation() {
@@ -87,6 +86,7 @@ async function studioWith(document, files = filesOf(document)) {
     ops: {
       pauseTimeline: note('pauseTimeline'),
       closeDetails: note('closeDetails'),
+      freezeLayout: note('freezeLayout'),
       renderAll(full) {
         calls.push(['renderAll', full, state.presentationMode, state.preserveNavigationResize]);
         // Presenting hides the sidebar and the top bar: the host grows; editing shrinks it back.
@@ -115,7 +115,7 @@ test('entering presents the plan from its first step; leaving closes it and give
     ['close', 'planning-dialog'],
     ['closeDetails'],
     ['closePreviewViewer'],
-    ['captureLayout'],
+    ['freezeLayout'],
     ['setSelection', null, null],
     ['openNavigation', -1],
     ['renderAll', false, true, true],
