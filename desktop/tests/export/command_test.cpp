@@ -134,6 +134,29 @@ TEST_F(ExportCommandTest, ABackupRepliesItsFolderAndNamesItsJobInEveryEvent) {
   EXPECT_EQ(events_->seen.back().second["progress"]["file"], "Finishing verified backup\u2026");
 }
 
+TEST_F(ExportCommandTest, APresentationIsWrittenWithTheFilledPageAndReportsWithoutAJobId) {
+  if (exporting::viewer_template().empty()) GTEST_SKIP() << "this build carries no viewer page";
+  const auto [session, revision] = saved_graph();
+  const auto destination = chosen / "Deck.zip";
+  dialogs_->answer = destination.string();
+  auto reply = call("export_presentation", {{"session", session}, {"revision", revision}, {"name", "Deck"}, {"job", "j"}});
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_EQ(*reply, true);
+
+  const auto bytes = read_file(destination);
+  EXPECT_NE(bytes.find("<title>Fixture graph</title>"), std::string::npos);
+  EXPECT_EQ(bytes.find("__PRESENTATION_DATA__"), std::string::npos);
+  EXPECT_NE(bytes.find(R"(<script id="presentation-data" type="application/json">{"graph":{)"), std::string::npos);
+  ASSERT_FALSE(events_->seen.empty());
+  for (const auto& [event, payload] : events_->seen) {
+    EXPECT_EQ(event, "presentation-export-progress");
+    EXPECT_FALSE(payload.contains("job"));
+    EXPECT_EQ(payload.size(), 5u);
+  }
+  EXPECT_EQ(events_->seen.front().second["file"], "Deck/assets/photo.bin");
+  EXPECT_EQ(events_->seen.back().second["file"], "Publishing verified ZIP\u2026");
+}
+
 TEST_F(ExportCommandTest, ASecondExportIsRefusedWhileOneRunsAndCancelReachesTheRunningOne) {
   const auto [session, revision] = saved_graph();
   dialogs_->answer = chosen.string();

@@ -1,0 +1,180 @@
+// The two native exports driven through the test host as the studio drives them, on the built-in
+// example: the presentation ZIP (read here entry by entry, unpacked, and its viewer page opened
+// from file:// in Chromium) and the editable backup folder (compared file by file with the
+// library's record and the example's files), with the progress events the page listens to.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
+import { dirname, join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { crc32 } from 'node:zlib';
+import { launchBrowser, newPage, paths, skip, startHost, storedRecord, temporaryFolder, waitFor } from './harness.mjs';
+
+let host;
+let browser;
+let out;
+let opened;
+
+/** Every entry of a ZIP of stored entries, its CRC-32 checked: name, method, DOS date and time, Unix mode, data. */
+function storedEntries(bytes) {
+  const end = bytes.lastIndexOf(Buffer.from([0x50, 0x4b, 0x05, 0x06]));
+  const count = bytes.readUInt16LE(end + 10);
+  let at = bytes.readUInt32LE(end + 16);
+  const entries = [];
+  for (let i = 0; i < count; i += 1) {
+    assert.equal(bytes.readUInt32LE(at), 0x02014b50, 'a central directory record');
+    const nameLength = bytes.readUInt16LE(at + 28);
+    const local = bytes.readUInt32LE(at + 42);
+    const size = bytes.readUInt32LE(at + 20);
+    const start = local + 30 + bytes.readUInt16LE(local + 26) + bytes.readUInt16LE(local + 28);
+    const data = bytes.subarray(start, start + size);
+    const name = bytes.toString('utf8', at + 46, at + 46 + nameLength);
+    assert.equal(crc32(data), bytes.readUInt32LE(at + 16), `checksum of ${name}`);
+    entries.push({
+      name,
+      method: bytes.readUInt16LE(at + 10),
+      time: bytes.readUInt16LE(at + 12),
+      date: bytes.readUInt16LE(at + 14),
+      mode: bytes.readUInt32LE(at + 38) >>> 16,
+      data,
+    });
+    at += 46 + nameLength + bytes.readUInt16LE(at + 30) + bytes.readUInt16LE(at + 32);
+  }
+  return entries;
+}
+
+/** Collects the host's events (server-sent) from the moment the stream is open until stop(). */
+async function listen() {
+  const seen = [];
+  const controller = new AbortController();
+  const response = await fetch(host.url('/events'), { signal: controller.signal });
+  const done = (async () => {
+    const decoder = new TextDecoder();
+    let text = '';
+    try {
+      for await (const chunk of response.body) {
+        text += decoder.decode(chunk, { stream: true });
+        let split;
+        while ((split = text.indexOf('\n\n')) >= 0) {
+          const record = text.slice(0, split);
+          text = text.slice(split + 2);
+          const event = /^event: (.*)$/m.exec(record);
+          const data = /^data: (.*)$/m.exec(record);
+          if (event && data) seen.push({ event: event[1], payload: JSON.parse(data[1]) });
+        }
+      }
+    } catch {
+      // aborted
+    }
+  })();
+  return {
+    seen,
+    async stop() {
+      controller.abort();
+      await done;
+    },
+  };
+}
+
+async function invoke(command, args) {
+  const answer = await host.request('POST', `/invoke/${command}`, args);
+  assert.equal(answer.status, 200, `${command}: ${JSON.stringify(answer.value)}`);
+  return answer.value;
+}
+
+before(async () => {
+  if (skip) return;
+  host = await startHost({ assets: paths.distDesktop });
+  browser = await launchBrowser();
+  out = await temporaryFolder('exports');
+  opened = await invoke('restore_project', {});
+});
+
+after(async () => {
+  await browser?.close();
+  await host?.stop();
+});
+
+test('the presentation ZIP holds the filled viewer page and every file, and the page shows the graph offline', { skip }, async () => {
+  const destination = join(out, 'Point light.zip');
+  assert.equal((await host.request('POST', '/test/dialog', { save: destination })).status, 204);
+  const events = await listen();
+  const written = await invoke('export_presentation', { session: opened.session, revision: opened.revision, name: 'Point light', job: 'p1' });
+  assert.equal(written, true);
+  // Events travel on their own stream: the last one may come after the reply.
+  await waitFor(() => events.seen.some((item) => item.payload.committing), 'the last report');
+  await events.stop();
+
+  const document = opened.graph;
+  const entries = storedEntries(await readFile(destination));
+  assert.deepEqual(
+    entries.map((entry) => entry.name),
+    ['Point light/', 'Point light/assets/', 'Point light/Point light.html', ...document.attachments.map((a) => `Point light/${a.path}`)],
+  );
+  for (const entry of entries) {
+    assert.equal(entry.method, 0, entry.name);
+    assert.deepEqual([entry.date, entry.time], [0x21, 0], entry.name);
+    assert.equal(entry.mode, entry.name.endsWith('/') ? 0o40755 : 0o100644, entry.name);
+  }
+  for (const [index, attachment] of document.attachments.entries()) {
+    assert.ok(entries[index + 3].data.equals(await readFile(join(paths.example, attachment.path))), attachment.path);
+  }
+
+  const progress = events.seen.filter((item) => item.event === 'presentation-export-progress').map((item) => item.payload);
+  assert.ok(progress.length > 2);
+  assert.deepEqual(progress.at(-2).file, 'Verifying ZIP checksums\u2026');
+  assert.deepEqual(progress.at(-1), { completed: progress.at(-1).total, total: progress.at(-1).total, file: 'Publishing verified ZIP\u2026', finishing: false, committing: true });
+
+  // Unpacked as a recipient would, the page opens from file:// and loads nothing from outside.
+  const unpacked = join(out, 'unpacked');
+  for (const entry of entries) {
+    const target = join(unpacked, entry.name);
+    if (entry.name.endsWith('/')) await mkdir(target, { recursive: true });
+    else {
+      await mkdir(dirname(target), { recursive: true });
+      await writeFile(target, entry.data);
+    }
+  }
+  const tab = await newPage(browser);
+  await tab.setViewportSize({ width: 1280, height: 800 });
+  await tab.emulateMedia({ reducedMotion: 'reduce' });
+  const errors = [];
+  const outside = [];
+  tab.on('pageerror', (error) => errors.push(error.message));
+  tab.on('request', (request) => {
+    if (!/^(file|data|blob):/.test(request.url())) outside.push(request.url());
+  });
+  await tab.goto(pathToFileURL(join(unpacked, 'Point light', 'Point light.html')).href);
+  assert.equal(await tab.title(), document.graph.title);
+  await waitFor(() => tab.evaluate(() => document.querySelectorAll('#graph-svg .graph-node').length >= 24), 'the nodes');
+  assert.equal(await tab.textContent('#case-title'), document.graph.title);
+  await tab.waitForTimeout(500);
+  await tab.screenshot({ path: '/tmp/export-shots/viewer-from-zip.png' });
+  assert.deepEqual(errors, []);
+  assert.deepEqual(outside, []);
+  await tab.close();
+});
+
+test('the editable backup folder holds the saved document and every file byte for byte', { skip }, async () => {
+  const chosen = join(out, 'backups');
+  await mkdir(chosen);
+  assert.equal((await host.request('POST', '/test/dialog', { folder: chosen })).status, 204);
+  const events = await listen();
+  const folder = await invoke('export_editable', { session: opened.session, revision: opened.revision, job: 'b1' });
+  await waitFor(() => events.seen.some((item) => item.payload.progress?.committing), 'the last report');
+  await events.stop();
+
+  assert.equal(dirname(folder), chosen);
+  assert.match(folder.slice(chosen.length + 1), /^Graph-The night the Point light went dark - Editable-[A-Za-z0-9]{6}$/);
+  const record = await storedRecord(host);
+  assert.deepEqual(JSON.parse(await readFile(join(folder, 'graph.json'), 'utf8')), record.graph);
+  for (const attachment of record.graph.attachments) {
+    assert.ok((await readFile(join(folder, attachment.path))).equals(await readFile(join(paths.example, attachment.path))), attachment.path);
+  }
+  assert.deepEqual((await readdir(folder)).sort(), ['assets', 'graph.json']);
+
+  const progress = events.seen.filter((item) => item.event === 'editable-backup-progress');
+  assert.ok(progress.every((item) => item.payload.job === 'b1'));
+  assert.equal(progress[0].payload.progress.file, 'Preparing backup\u2026');
+  assert.equal(progress.at(-1).payload.progress.file, 'Finishing verified backup\u2026');
+});
