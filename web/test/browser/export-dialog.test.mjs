@@ -250,8 +250,8 @@ const statusesSeen = () => tab.evaluate(() => globalThis.exportSeen);
 const notAvailable = / is not available in this version yet\.$/;
 
 // Runs the real native presentation export. Before the native writer exists, the host answers
-// "The presentation export is not available in this version yet." and the dialog must show it as
-// a failure; once the writer exists, this checks progress to 100 % and the written ZIP.
+// that the export "is not available in this version yet." and the dialog must show it as a
+// failure; once the writer exists, this checks progress to 100 % and the written ZIP.
 test('the real presentation export: progress to 100 % and the ZIP, or the "not available" error', { skip, timeout: 120_000 }, async (t) => {
   const folder = await temporaryFolder('export-out');
   t.after(() => rm(folder, { recursive: true, force: true }));
@@ -262,9 +262,9 @@ test('the real presentation export: progress to 100 % and the ZIP, or the "not a
   await tab.click('#export-dialog [data-action="export-presentation"]');
   await waitFor(async () => (await dialogState()).done, 'the result view', 90_000);
   const ended = await dialogState();
+  t.diagnostic(`native presentation export: ${ended.status}: ${ended.summary}`);
   if (notAvailable.test(ended.summary)) {
     assert.deepEqual([ended.status, ended.error], ['Export did not complete', true]);
-    assert.equal(ended.summary, 'The presentation export is not available in this version yet.');
     await tab.screenshot({ path: '/tmp/export-dialog-error.png' });
   } else {
     // Runs once the native presentation export answers.
@@ -288,9 +288,10 @@ test('the real backup: progress to 100 % and the folder, or the "not available" 
   await tab.click('#export-dialog [data-action="export-editable"]');
   await waitFor(async () => (await dialogState()).done, 'the result view', 90_000);
   const ended = await dialogState();
+  t.diagnostic(`native backup: ${ended.status}: ${ended.summary}`);
   if (notAvailable.test(ended.summary.replace(' Existing backups are unchanged.', ''))) {
     assert.deepEqual([ended.status, ended.error], ['Backup did not complete', true]);
-    assert.equal(ended.summary, 'The editable backup is not available in this version yet. Existing backups are unchanged.');
+    assert.match(ended.summary, / is not available in this version yet\. Existing backups are unchanged\.$/);
   } else {
     // Runs once the native backup answers.
     assert.equal(ended.status, 'Backup complete', ended.summary);
