@@ -63,7 +63,7 @@ function recordingDialog() {
       shown.push(['cancelling']);
     },
     showLocation: (path) => shown.push(['location', path]),
-    showResult: ({ status, summary, isError }) => shown.push(['result', status, summary, isError]),
+    showExportResult: ({ status, summary, isError }) => shown.push(['result', status, summary, isError]),
     hideCancel: () => shown.push(['hide cancel']),
   };
 }

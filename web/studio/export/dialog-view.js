@@ -18,7 +18,7 @@ export function exportDialogView(page = globalThis.document) {
   const neverShown = [$('export-show-help'), $('export-show-error'), dialog.querySelector('[data-action="export-show-files"]')];
 
   /** Back to a clean progress view: no location, summary or result row; meter and Cancel shown. */
-  function reset() {
+  function resetExportDialog() {
     for (const element of [location, summary, results, ...neverShown]) if (element) element.hidden = true;
     location.textContent = '';
     file.textContent = '';
@@ -31,7 +31,7 @@ export function exportDialogView(page = globalThis.document) {
 
   return {
     dialog,
-    reset,
+    resetExportDialog,
     /** The choice view with its close button (`choosing`), or the progress view without it. */
     showChoices(choosing) {
       $('export-options').hidden = !choosing;
@@ -40,7 +40,7 @@ export function exportDialogView(page = globalThis.document) {
     },
     /** The progress view of a starting export: Cancel enabled as "Cancel", and `text`. */
     start(text) {
-      reset();
+      resetExportDialog();
       this.showChoices(false);
       cancel.disabled = false;
       cancel.textContent = 'Cancel';
@@ -67,7 +67,7 @@ export function exportDialogView(page = globalThis.document) {
       file.textContent = '';
     },
     /** The result view: status, summary and Done (focused), the meter hidden, close shown. */
-    showResult({ status: text, summary: summaryText, isError }) {
+    showExportResult({ status: text, summary: summaryText, isError }) {
       status.textContent = text;
       status.classList.toggle('export-error', isError);
       meter.hidden = true;

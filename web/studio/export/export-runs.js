@@ -51,9 +51,9 @@ export async function exportPresentationNative(app, dialog) {
       // Reports that arrive after Cancel still show: the export may be past its last cancel point.
       onProgress: (report) => dialog.showProgress(progressDisplay(report, 'presentation')),
     });
-    dialog.showResult(presentationDone(name));
+    dialog.showExportResult(presentationDone(name));
   } catch (error) {
-    dialog.showResult(presentationFailed(error));
+    dialog.showExportResult(presentationFailed(error));
   } finally {
     end(app, dialog);
   }
@@ -73,9 +73,9 @@ export async function exportBackupNative(app, dialog) {
       },
     });
     dialog.showLocation(path);
-    dialog.showResult(backupDone());
+    dialog.showExportResult(backupDone());
   } catch (error) {
-    dialog.showResult(backupFailed(error));
+    dialog.showExportResult(backupFailed(error));
   } finally {
     end(app, dialog);
   }

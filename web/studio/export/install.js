@@ -9,9 +9,19 @@ import { cancelExport, exportBackupNative, exportPresentationNative } from './ex
 /** Shows the export dialog's choice view, unless an export runs. */
 export function openExportDialog(app, dialog) {
   if (app.studio.exporting) return;
-  dialog.reset();
+  dialog.resetExportDialog();
   dialog.showChoices(true);
   if (!dialog.dialog.open) dialog.dialog.showModal();
+}
+
+/** The choice button "Presentation ZIP". */
+export function exportPresentationAction(app, dialog) {
+  return exportPresentationNative(app, dialog);
+}
+
+/** The choice button "Editable project"; nothing while an export runs. */
+export function exportEditableAction(app, dialog) {
+  if (!app.studio.exporting) exportBackupNative(app, dialog);
 }
 
 /** Adds openExportDialog() and cancelExport() to `app.ops` and binds the dialog's actions and keys. */
@@ -32,10 +42,8 @@ export function installExportDialog(app) {
 
   const actions = createActionTable();
   actions.register({
-    'export-presentation': () => exportPresentationNative(app, dialog),
-    'export-editable': () => {
-      if (!studio.exporting) exportBackupNative(app, dialog);
-    },
+    'export-presentation': () => exportPresentationAction(app, dialog),
+    'export-editable': () => exportEditableAction(app, dialog),
     'export-cancel': () => cancelExport(app, dialog),
     'export-close': closeUnlessExporting,
     'export-done': closeUnlessExporting,
