@@ -223,28 +223,26 @@ TEST_F(BackupTest, AChosenFolderGivenThroughALinkGetsTheBackupInItsTarget) {
 }
 
 TEST_F(BackupTest, AFullOrReadOnlyDiskGivesTheSystemsMessageAndLeavesNothing) {
-  const auto full = Mount::make(temp / "full", "size=1m", false);
+  const Mount full(temp / "full", "size=1m", false);
   if (!full) GTEST_SKIP() << "mounting a small tmpfs is not allowed here";
-  const auto read_only = Mount::make(temp / "read-only", "size=1m", true);
+  const Mount read_only(temp / "read-only", "size=1m", true);
   project.attach("assets/a.bin", pattern_bytes(512 * 1024, 1));
   project.attach("assets/b.bin", pattern_bytes(1024 * 1024, 2));
 
-  chosen = *full;
+  chosen = full.path();
   auto written = write();
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "No space left on device (os error 28)");
-  EXPECT_TRUE(fs::is_empty(*full));
-  Mount::unmount(*full);
-
+  EXPECT_TRUE(fs::is_empty(full.path()));
+  
   if (read_only) {
-    chosen = *read_only;
+    chosen = read_only.path();
     written = write();
     ASSERT_FALSE(written);
-    EXPECT_TRUE(written.error().starts_with("Read-only file system (os error 30) at path \"" + read_only->string() +
+    EXPECT_TRUE(written.error().starts_with("Read-only file system (os error 30) at path \"" + read_only.path().string() +
                                             "/Graph-Fixture graph - Editable-"))
         << written.error();
-    EXPECT_TRUE(fs::is_empty(*read_only));
-    Mount::unmount(*read_only);
+    EXPECT_TRUE(fs::is_empty(read_only.path()));
   }
 }
 

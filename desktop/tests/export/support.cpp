@@ -68,13 +68,14 @@ std::vector<std::string> Reports::files() const {
   return out;
 }
 
-std::optional<fs::path> Mount::make(const fs::path& at, const char* options, bool read_only) {
+Mount::Mount(const fs::path& at, const char* options, bool read_only) : at_(at) {
   fs::create_directories(at);
-  if (::mount("tmpfs", at.c_str(), "tmpfs", read_only ? MS_RDONLY : 0, options) != 0) return std::nullopt;
-  return at;
+  mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", read_only ? MS_RDONLY : 0, options) == 0;
 }
 
-void Mount::unmount(const fs::path& at) { ::umount2(at.c_str(), MNT_DETACH); }
+Mount::~Mount() {
+  if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+}
 
 void write_file(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -60,11 +60,20 @@ struct Reports {
   std::vector<std::string> files() const;
 };
 
-// A tmpfs mounted on a fresh folder, or nothing where mounting is not allowed.
+// A small tmpfs mounted on a fresh folder for the object's life; not mounted where mounting is not
+// allowed (no root), which the tests check to skip.
 class Mount {
  public:
-  static std::optional<fs::path> make(const fs::path& at, const char* options, bool read_only);
-  static void unmount(const fs::path& at);
+  Mount(const fs::path& at, const char* options, bool read_only);
+  ~Mount();
+  Mount(const Mount&) = delete;
+  Mount& operator=(const Mount&) = delete;
+  explicit operator bool() const { return mounted_; }
+  const fs::path& path() const { return at_; }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
 };
 
 void write_file(const fs::path& path, std::string_view bytes);

@@ -247,26 +247,24 @@ TEST_F(ZipTest, AStoredFileThatChangesSizeDuringTheExportFailsIt) {
 }
 
 TEST_F(ZipTest, AFullOrReadOnlyDiskGivesTheSystemsMessageAndLeavesNothing) {
-  const auto full = Mount::make(temp / "full", "size=1m", false);
+  const Mount full(temp / "full", "size=1m", false);
   if (!full) GTEST_SKIP() << "mounting a small tmpfs is not allowed here";
-  const auto read_only = Mount::make(temp / "read-only", "size=1m", true);
+  const Mount read_only(temp / "read-only", "size=1m", true);
   project.attach("assets/a.bin", pattern_bytes(2 * 1024 * 1024, 1));
 
-  out = *full;
+  out = full.path();
   destination = out / "Case Study.zip";
   auto written = write();
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "No space left on device (os error 28)");
   EXPECT_TRUE(fs::is_empty(out));
-  Mount::unmount(*full);
-
+  
   if (read_only) {
-    destination = *read_only / "Case Study.zip";
+    destination = read_only.path() / "Case Study.zip";
     written = write();
     ASSERT_FALSE(written);
-    EXPECT_TRUE(written.error().starts_with("Read-only file system (os error 30) at path \"" + read_only->string() + "/.tmp"))
+    EXPECT_TRUE(written.error().starts_with("Read-only file system (os error 30) at path \"" + read_only.path().string() + "/.tmp"))
         << written.error();
-    Mount::unmount(*read_only);
   }
 }
 
