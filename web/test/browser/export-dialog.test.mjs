@@ -58,24 +58,25 @@ const statusIs = (text) =>
     throw new Error(`${error.message}; the dialog shows ${JSON.stringify(await dialogState())}`);
   });
 
-/** Holds the next call of `command` in Chromium; answers { body, reply(status, value) }. */
+/**
+ * Holds the next call of `command` in Chromium, from the moment this resolves; answers
+ * { request (a promise of the held request), reply(status, value) }.
+ */
 async function holdCommand(command) {
   let release;
   const held = new Promise((resolve) => {
     release = resolve;
   });
-  const pattern = `**/invoke/${command}`;
   await tab.route(
-    pattern,
+    `**/invoke/${command}`,
     async (route) => {
       const answer = await held;
       await route.fulfill({ status: answer.status, contentType: 'application/json', body: JSON.stringify(answer.value) });
     },
     { times: 1 },
   );
-  const request = await tab.waitForRequest((request) => request.url().endsWith(`/invoke/${command}`));
   return {
-    body: request.postDataJSON(),
+    request: tab.waitForRequest((request) => request.url().endsWith(`/invoke/${command}`)),
     reply: (status, value) => release({ status, value }),
   };
 }
@@ -88,10 +89,11 @@ async function openExport() {
   await tab.waitForSelector('#export-dialog[open]');
 }
 
+/** Clicks the choice with its command held; answers { body (its arguments), reply }. */
 async function startExport(choice, command) {
-  const held = holdCommand(command);
+  const held = await holdCommand(command);
   await tab.click(`#export-dialog [data-action="${choice}"]`);
-  return held;
+  return { body: (await held.request).postDataJSON(), reply: held.reply };
 }
 
 test('the dialog opens on its choices and sends the presentation under the name made from the title', { skip, timeout: 60_000 }, async () => {
@@ -198,15 +200,24 @@ test('a backup follows only its own reports, ignores them after Cancel and keeps
   assert.equal((await dialogState()).status, 'Choose where to back up the last saved version…');
   const { job } = call.body;
   const event = 'editable-backup-progress';
+  // The page's own record of every backup report it received, to know when one was ignored.
+  await tab.evaluate(async (name) => {
+    globalThis.backupFiles = [];
+    await globalThis.vantrelShell.listen(name, (payload) => globalThis.backupFiles.push(payload.progress.file));
+  }, event);
+  const received = (file) => waitFor(() => tab.evaluate((name) => globalThis.backupFiles.includes(name), file), `the report on ${file}`);
   await emit(event, { job, progress: progress(0, 400, 'Preparing backup…') });
   await statusIs('0%');
-  await emit(event, { job: 'another-job', progress: progress(400, 400, 'assets/other.png') });
   await emit(event, { job, progress: progress(100, 400, 'assets/images/a.jpg') });
   await statusIs('25%');
-  assert.equal((await dialogState()).file, 'assets/images/a.jpg');
+  await emit(event, { job: 'another-job', progress: progress(400, 400, 'assets/other.png') });
+  await received('assets/other.png');
+  assert.deepEqual([(await dialogState()).status, (await dialogState()).file], ['25%', 'assets/images/a.jpg']);
   await tab.click('#export-dialog [data-action="export-cancel"]');
   await statusIs('Cancelling…');
   await emit(event, { job, progress: progress(300, 400, 'assets/images/b.jpg') });
+  await received('assets/images/b.jpg');
+  assert.deepEqual([(await dialogState()).status, (await dialogState()).file], ['Cancelling…', 'assets/images/a.jpg']);
   call.reply(422, 'Export cancelled.');
   await statusIs('Backup cancelled');
   const ended = await dialogState();
