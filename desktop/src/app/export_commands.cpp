@@ -12,11 +12,11 @@
 #include "app/library_commands.hpp"
 #include "app/local_path.hpp"
 #include "app/work.hpp"
+#include "embedded/viewer_template.hpp"
 #include "export/backup.hpp"
 #include "export/presentation_zip.hpp"
 #include "export/transcripts.hpp"
 #include "export/viewer_html.hpp"
-#include "export/viewer_template.hpp"
 #include "store/utf8.hpp"
 
 namespace app::commands {
@@ -78,11 +78,7 @@ CommandResult export_presentation_job(const Context& context, const std::string&
   if (!snapshot) return std::unexpected(snapshot.error());
   auto transcripts = exporting::collect_transcripts(snapshot->folder, snapshot->record);
   if (!transcripts) return std::unexpected(transcripts.error());
-  const auto page_template = exporting::viewer_template();
-  if (page_template.empty()) {
-    return std::unexpected(std::string("The presentation viewer page is not available in this version yet."));
-  }
-  const std::string page = exporting::viewer_html(page_template, *snapshot->record.graph, *transcripts);
+  const std::string page = exporting::viewer_html(embedded::viewer_template(), *snapshot->record.graph, *transcripts);
 
   auto chosen = context.dialogs.save_file(SaveDialog{"Export presentation ZIP", name + ".zip", "Presentation ZIP", {"zip"}});
   if (!chosen) return nlohmann::ordered_json(false);

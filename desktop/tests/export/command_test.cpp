@@ -6,7 +6,6 @@
 
 #include "app/commands.hpp"
 #include "app/native_state.hpp"
-#include "export/viewer_template.hpp"
 #include "support.hpp"
 
 namespace export_test {
@@ -135,7 +134,6 @@ TEST_F(ExportCommandTest, ABackupRepliesItsFolderAndNamesItsJobInEveryEvent) {
 }
 
 TEST_F(ExportCommandTest, APresentationIsWrittenWithTheFilledPageAndReportsWithoutAJobId) {
-  if (exporting::viewer_template().empty()) GTEST_SKIP() << "this build carries no viewer page";
   const auto [session, revision] = saved_graph();
   const auto destination = chosen / "Deck.zip";
   dialogs_->answer = destination.string();
@@ -190,18 +188,13 @@ TEST_F(ExportCommandTest, CancelledDialogsAndStaleRevisionsEndWithTheSlotFree) {
   EXPECT_EQ(stale.error(), "Export revision is no longer current.");
 
   auto presentation = call("export_presentation", {{"session", session}, {"revision", revision}, {"name", "Deck"}, {"job", "c"}});
-  if (exporting::viewer_template().empty()) {
-    ASSERT_FALSE(presentation);
-    EXPECT_EQ(presentation.error(), "The presentation viewer page is not available in this version yet.");
-  } else {
-    ASSERT_TRUE(presentation) << presentation.error();
-    EXPECT_EQ(*presentation, false);
-    ASSERT_EQ(dialogs_->saves.size(), 1u);
-    EXPECT_EQ(dialogs_->saves[0].title, "Export presentation ZIP");
-    EXPECT_EQ(dialogs_->saves[0].file_name, "Deck.zip");
-    EXPECT_EQ(dialogs_->saves[0].filter_name, "Presentation ZIP");
-    EXPECT_EQ(dialogs_->saves[0].extensions, (std::vector<std::string>{"zip"}));
-  }
+  ASSERT_TRUE(presentation) << presentation.error();
+  EXPECT_EQ(*presentation, false);
+  ASSERT_EQ(dialogs_->saves.size(), 1u);
+  EXPECT_EQ(dialogs_->saves[0].title, "Export presentation ZIP");
+  EXPECT_EQ(dialogs_->saves[0].file_name, "Deck.zip");
+  EXPECT_EQ(dialogs_->saves[0].filter_name, "Presentation ZIP");
+  EXPECT_EQ(dialogs_->saves[0].extensions, (std::vector<std::string>{"zip"}));
   EXPECT_TRUE(fs::is_empty(chosen));
   EXPECT_TRUE(state_->exports->claim("next"));
 }
