@@ -8,7 +8,7 @@
 
 #include "export/backup.hpp"
 #include "export/backup_name.hpp"
-#include "support.hpp"
+#include "fixtures.hpp"
 #include "validation/validation.hpp"
 
 namespace export_test {

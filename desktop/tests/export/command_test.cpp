@@ -6,7 +6,7 @@
 
 #include "app/commands.hpp"
 #include "app/native_state.hpp"
-#include "support.hpp"
+#include "fixtures.hpp"
 
 namespace export_test {
 namespace {

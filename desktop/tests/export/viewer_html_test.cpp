@@ -3,7 +3,7 @@
 
 #include "export/transcripts.hpp"
 #include "export/viewer_html.hpp"
-#include "support.hpp"
+#include "fixtures.hpp"
 
 namespace export_test {
 namespace {

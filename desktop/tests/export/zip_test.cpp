@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "export/presentation_zip.hpp"
-#include "support.hpp"
+#include "fixtures.hpp"
 
 namespace export_test {
 namespace {

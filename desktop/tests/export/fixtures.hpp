@@ -1,6 +1,7 @@
 #pragma once
-// Export test equipment: a temporary folder with a project folder whose stored files and revision
-// record the tests build by hand, a recorder of progress reports that may set the cancel flag at a
+// Export test equipment, beside the store tests' helpers (temporary folders, file helpers, and the
+// main() that points HOME and the XDG folders at a temporary folder): a project folder whose stored
+// files and revision record the tests build by hand, a recorder of progress reports that may set the cancel flag at a
 // chosen report, small tmpfs mounts for a full or read-only disk, and file helpers.
 #include <atomic>
 #include <filesystem>
@@ -14,23 +15,14 @@
 
 #include "export/progress.hpp"
 #include "store/record.hpp"
+#include "support.hpp"
 
 namespace export_test {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const fs::path& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
+using store_test::read_file;
+using store_test::TempDir;
+using store_test::write_file;
 
 // A project folder with stored objects and the document that lists them.
 class Project {
@@ -76,8 +68,6 @@ class Mount {
   bool mounted_ = false;
 };
 
-void write_file(const fs::path& path, std::string_view bytes);
-std::string read_file(const fs::path& path);
 std::string pattern_bytes(std::size_t size, unsigned seed = 1);
 // Every path below `folder`, relative, sorted; folders end in "/".
 std::vector<std::string> tree(const fs::path& folder);
