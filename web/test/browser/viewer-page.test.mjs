@@ -261,3 +261,45 @@ test('layouts, empty graphs and pages that cannot open', { skip }, async () => {
     }
   }
 });
+
+test('a recording shows its transcript from the presentation data, or says the presentation lacks it', { skip }, async () => {
+  const text = 'The lanterns were on the cliff path';
+  let offset = 0;
+  const words = text.split(' ').map((word, index) => {
+    const entry = { text: word, startOffset: offset, endOffset: offset + word.length, startMs: index * 400, endMs: index * 400 + 350 };
+    offset += word.length + 1;
+    return entry;
+  });
+  const transcript = {
+    format: 'ulmarod.audio-transcript',
+    schemaVersion: 1,
+    timeUnit: 'milliseconds',
+    audio: { file: 'nell-ardine-1958.mp3', bytes: 1, mimeType: 'audio/mpeg' },
+    durationMs: 3000,
+    passages: [{ text, startMs: 0, endMs: 3000, words }],
+  };
+  const graph = smallGraph('Tape', ['Nell'], {
+    attachments: [
+      { id: 'tape', path: 'assets/audio/nell-ardine-1958.mp3', name: 'tape.mp3', mime: 'audio/mpeg', source: '', transcriptId: 'tape-words' },
+      { id: 'tape-words', path: 'assets/audio/tape-words.json', name: 'tape-words.json', mime: 'application/json', source: '' },
+    ],
+    navigation: { steps: [{ kind: 'node', id: 'n0', attachmentId: 'tape' }] },
+  });
+  graph.nodes[0].attachmentIds = ['tape'];
+  const cases = [
+    { name: 'with-transcript', transcripts: { 'tape-words': transcript }, expected: (content) => content.includes('lanterns') },
+    { name: 'without-transcript', transcripts: {}, expected: (content) => content === 'Could not load transcript: Transcript is missing from this presentation.' },
+  ];
+  for (const { name, transcripts, expected } of cases) {
+    const { tab, errors, outside } = await openPage(fill(graph, transcripts), name);
+    try {
+      const content = () => tab.evaluate(() => document.querySelector('#preview-content .transcript-content')?.textContent.trim() ?? '');
+      await waitFor(async () => expected(await content()), `${name}: the transcript panel (${await content()})`);
+      assert.equal(await tab.evaluate(() => document.querySelector('#preview-content audio')?.getAttribute('src')), 'assets/audio/nell-ardine-1958.mp3');
+      assert.deepEqual(errors, [], name);
+      assert.deepEqual(outside, [], name);
+    } finally {
+      await tab.close();
+    }
+  }
+});
