@@ -140,6 +140,12 @@ test('the example opens from file:// with its layout, starts its plan and loads 
     }
 
     await tab.screenshot({ path: '/tmp/viewer-page-start.png' });
+    // The description row opens the full description, and its dialog closes again.
+    await tab.click('#graph-description-button');
+    assert.equal(await tab.evaluate(() => document.getElementById('graph-description-dialog').open), true);
+    assert.equal(await tab.evaluate(() => document.getElementById('graph-description-full').textContent), example.graph.description);
+    await tab.click('#graph-description-dialog .dialog-actions [data-action="close-graph-description"]');
+    assert.equal(await tab.evaluate(() => document.getElementById('graph-description-dialog').open), false);
     // The plan goes on from its footer, and the attachments come from the folder beside the page.
     await tab.click('#navigation-controls [data-action="navigation-next"]');
     await waitFor(() => tab.evaluate(() => document.getElementById('preview-dialog').open), 'the first attachment to open');
