@@ -111,8 +111,13 @@ zip_int64_t AttachmentSource::handle(void* data, zip_uint64_t length, zip_source
       auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
       if (stat == nullptr) return -1;
       zip_stat_init(stat);
-      stat->valid = ZIP_STAT_SIZE;
-      stat->size = planned_.size;
+      // A large entry's size is not told: libzip then writes the entry in large-file mode (ZIP64
+      // sizes) from its local header on. (libzip 1.7 still writes the central directory record of
+      // an entry of exactly 0xFFFFFFFF bytes without its sizes; the read-back refuses that archive.)
+      if (!large()) {
+        stat->valid = ZIP_STAT_SIZE;
+        stat->size = planned_.size;
+      }
       return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_OPEN: {
