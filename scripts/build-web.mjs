@@ -1,12 +1,14 @@
 #!/usr/bin/env node
 // Builds dist-desktop/, the web bundle that the desktop program embeds: the icon-name list for the
-// native validator, the studio page with its script bundle, and the example's media.
+// native validator, the viewer page template, the studio page with its script bundle, and the
+// example's media.
 import { copyFile, mkdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
 import { buildIconRegistry, sortedIconNames } from '../web/shared/icon-catalogue.js';
 import { buildPage } from './build-page.mjs';
+import { buildViewer } from './build-viewer.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 // The icon set is the web application's dependency; resolve it from web/ as the page bundle does.
@@ -29,4 +31,5 @@ for (const { path } of example.attachments) {
   await copyFile(join(root, 'example', path), target);
 }
 
-await buildPage({ root, out });
+const viewerTemplate = await buildViewer({ root, out });
+await buildPage({ root, out, viewerTemplate });

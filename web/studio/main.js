@@ -23,6 +23,11 @@ import { createStudioState, setInert } from './studio-state.js';
 import { installTypes } from './types-dialog.js';
 import { installAttachments } from './attachments/install.js';
 import { installLibraryScreens } from './library/install.js';
+import { installTimeline } from './timeline/install.js';
+import { installExportDialog } from './export/install.js';
+import { installAiStarter } from './ai-starter/install.js';
+import { installPresentation } from './presentation.js';
+import { installPlanning } from './planning/install.js';
 
 const page = globalThis.document;
 const bridge = createNativeBridge(globalThis.vantrelShell, { presentationName, checkPortablePaths });
@@ -108,6 +113,11 @@ installEditors(app);
 installAttachments(app);
 installLibraryScreens(app);
 installTypes(app);
+installTimeline(app);
+installExportDialog(app);
+installAiStarter(app);
+installPresentation(app);
+installPlanning(app);
 
 bindAppDispatcher(app);
 bindEditorDialogDispatcher(app);

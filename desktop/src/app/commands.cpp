@@ -56,7 +56,7 @@ bool CommandLayer::dispatch(std::string_view name, nlohmann::json args, Reply re
                    reply = std::move(reply), task]() mutable {
       CommandResult result;
       try {
-        result = body(commands::Context{*state, *pool, *dialogs, *events}, args);
+        result = body(commands::Context{*state, *pool, *dialogs, *events, dialogs}, args);
       } catch (...) {
         result = std::unexpected(task_failure_description(task, std::current_exception()));
       }

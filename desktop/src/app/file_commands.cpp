@@ -1,4 +1,4 @@
-// Attachment, export and import command entries.
+// Attachment command entries and the export cancellation.
 #include <vector>
 
 #include "app/arguments.hpp"
@@ -10,22 +10,6 @@ namespace app::commands {
 namespace {
 
 constexpr std::uint64_t transcript_limit = 16ull * 1024 * 1024;
-
-// Claims the export slot, runs the export job, and empties the slot whatever happened; the reply
-// is sent only after the slot is empty, so the page may start the next export at once.
-template <class Job>
-CommandResult run_export(const Context& context, const std::string& job_id, Job job) {
-  auto cancel = context.state.exports->claim(job_id);
-  if (!cancel) return std::unexpected(cancel.error());
-  CommandResult result = run_blocking(context.pool, [&job, flag = *cancel]() { return job(flag); });
-  auto released = context.state.exports->release();
-  if (!released) return std::unexpected(released.error());
-  return result;
-}
-
-CommandResult not_available(const char* what) {
-  return std::unexpected(std::string(what) + " is not available in this version yet.");
-}
 
 }  // namespace
 
@@ -71,41 +55,6 @@ CommandResult read_transcript(const Context& context, nlohmann::json& args) {
   });
   if (!text) return std::unexpected(text.error());
   return nlohmann::ordered_json(*text);
-}
-
-CommandResult export_editable(const Context& context, nlohmann::json& args) {
-  const Arguments arguments("export_editable", args);
-  auto session = arguments.string("session");
-  if (!session) return std::unexpected(session.error());
-  auto revision = arguments.unsigned64("revision");
-  if (!revision) return std::unexpected(revision.error());
-  auto job = arguments.string("job");
-  if (!job) return std::unexpected(job.error());
-  return run_export(context, *job, [](const CancelFlag&) -> CommandResult { return not_available("The editable backup"); });
-}
-
-CommandResult export_presentation(const Context& context, nlohmann::json& args) {
-  const Arguments arguments("export_presentation", args);
-  auto session = arguments.string("session");
-  if (!session) return std::unexpected(session.error());
-  auto revision = arguments.unsigned64("revision");
-  if (!revision) return std::unexpected(revision.error());
-  auto name = arguments.string("name");
-  if (!name) return std::unexpected(name.error());
-  auto job = arguments.string("job");
-  if (!job) return std::unexpected(job.error());
-  return run_export(context, *job, [](const CancelFlag&) -> CommandResult { return not_available("The presentation export"); });
-}
-
-CommandResult import_project(const Context& context, nlohmann::json&) {
-  auto chosen = run_blocking(context.pool, [&context]() -> std::expected<std::optional<std::string>, std::string> {
-    return context.dialogs.pick_folder("Import graph \u2014 select a graph folder or its parent");
-  });
-  if (!chosen) return std::unexpected(chosen.error());
-  if (!*chosen) return nlohmann::ordered_json(nullptr);
-  auto folder = local_path(**chosen);
-  if (!folder) return std::unexpected(folder.error());
-  return not_available("Importing a graph folder");
 }
 
 CommandResult cancel_export(const NativeState& state, nlohmann::json& args) {

@@ -16,6 +16,7 @@ import { labelLines } from './labels.js';
 import { notesWithDetails } from './notes.js';
 import { bindViewerKeys } from './keyboard.js';
 import { createLookups } from './lookup.js';
+import { createNavigation } from './navigation.js';
 import { bindPointer2d } from './pointer2d.js';
 import { createPreview } from './preview.js';
 import { revealTester, showFutureItems } from './reveal.js';
@@ -74,6 +75,8 @@ export function createGraphView({ graph, attachments = {}, hooks = {} } = {}, pa
   const preview = createPreview(context, createPosterCache(page));
   Object.assign(ops, createAudioPlayers(context), preview.operations, createViewer(context, preview.dwell));
   bindViewerKeys(context);
+  // The presentation plan's playback.
+  Object.assign(ops, createNavigation(context));
 
   actions.register({
     'close-preview': () => ops.setSelection(null, null),
