@@ -119,17 +119,16 @@ export function fillPage(source, values) {
   return source.replace(slotPattern, (_, slot) => values[slot]);
 }
 
-export async function buildPage({ root, out, viewerTemplate = '' }) {
-  const web = join(root, 'web');
-  const studio = join(web, 'studio');
-  // esbuild is the web application's build tool; resolve it from web/ like its other packages.
+/**
+ * Bundles the script whose entry is `entry` for the page's browsers (one minified IIFE with its
+ * metafile), with the extra esbuild options given. esbuild is the web application's build tool:
+ * it is resolved from web/ like its other packages.
+ */
+export function bundleScript(web, entry, options) {
   const esbuild = createRequire(join(web, 'package.json'))('esbuild');
-
-  await mkdir(out, { recursive: true });
-  const result = await esbuild.build({
+  return esbuild.build({
     absWorkingDir: web,
-    entryPoints: [join(studio, 'main.js')],
-    outfile: join(out, 'app.js'),
+    entryPoints: [entry],
     bundle: true,
     format: 'iife',
     platform: 'browser',
@@ -137,7 +136,15 @@ export async function buildPage({ root, out, viewerTemplate = '' }) {
     minify: true,
     metafile: true,
     logLevel: 'silent',
+    ...options,
   });
+}
+
+export async function buildPage({ root, out, viewerTemplate = '' }) {
+  const web = join(root, 'web');
+  const studio = join(web, 'studio');
+  await mkdir(out, { recursive: true });
+  const result = await bundleScript(web, join(studio, 'main.js'), { outfile: join(out, 'app.js') });
   const notices = await collectNotices(result.metafile, web);
 
   const [source, styleSheet, brandMark, graph] = await Promise.all([

@@ -7,10 +7,8 @@
 // `buildViewer({ root, out })` writes `viewer-template.html` into `out` and answers its text.
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { createRequire } from 'node:module';
-import { collectNotices, scriptSafeJson } from './build-page.mjs';
+import { bundleScript, collectNotices, scriptSafeJson } from './build-page.mjs';
 
-const targets = ['chrome120', 'safari16.4'];
 const placeholders = ['__PRESENTATION_TITLE__', '__PRESENTATION_DATA__'];
 
 /** Fills every {{slot}} of `source` in one pass (inserted text is never searched again). */
@@ -45,21 +43,8 @@ function checkInlined(text, element, what) {
 export async function buildViewer({ root, out }) {
   const web = join(root, 'web');
   const viewer = join(web, 'viewer');
-  const esbuild = createRequire(join(web, 'package.json'))('esbuild');
 
-  const result = await esbuild.build({
-    absWorkingDir: web,
-    entryPoints: [join(viewer, 'main.js')],
-    bundle: true,
-    format: 'iife',
-    platform: 'browser',
-    target: targets,
-    minify: true,
-    metafile: true,
-    write: false,
-    outfile: 'viewer.js',
-    logLevel: 'silent',
-  });
+  const result = await bundleScript(web, join(viewer, 'main.js'), { write: false, outfile: 'viewer.js' });
   const code = result.outputFiles[0].text.trim();
   const notices = await collectNotices(result.metafile, web);
 
