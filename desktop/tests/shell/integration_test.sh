@@ -127,8 +127,16 @@ for pattern in 'video/*.mp4' 'audio/*.mp3' 'images/*.jpg' 'documents/*.pdf'; do
   [[ -n $found ]] || fail "media: no $pattern in $media"
   files+=("$found")
 done
-start_page media "${files[@]}"
-wait_for 200 titled 'RESULT' media || fail "media: the page reported nothing"
+# WebKit's media stack can stall or lose its web process on a crowded machine: a page that reports
+# nothing is run once more (and said so); a page that reports a failed check is not.
+media_page() {
+  start_page media "${files[@]}"
+  wait_for 200 titled 'RESULT' media && return 0
+  echo "note: the media page reported nothing; its log ends:" && tail -n 5 "$work/media.err"
+  stop_page
+  return 1
+}
+media_page || media_page || fail "media: the page reported nothing"
 report=$(sed -n 's/^title: RESULT //p' "$work/media.out")
 echo "$report" | tr ',' '\n' | sed 's/^\[//; s/\]$//; s/^"//; s/"$//; s/^/  /'
 [[ -n $artifacts ]] && mkdir -p "$artifacts" && import -window root "$artifacts/shell-media.png" 2>/dev/null
