@@ -4,44 +4,16 @@
 // library's record and the example's files), with the progress events the page listens to.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, readdir } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { crc32 } from 'node:zlib';
 import { launchBrowser, newPage, paths, skip, startHost, storedRecord, temporaryFolder, waitFor } from './harness.mjs';
+import { storedEntries, unpackEntries } from './stored-zip.mjs';
 
 let host;
 let browser;
 let out;
 let opened;
-
-/** Every entry of a ZIP of stored entries, its CRC-32 checked: name, method, DOS date and time, Unix mode, data. */
-function storedEntries(bytes) {
-  const end = bytes.lastIndexOf(Buffer.from([0x50, 0x4b, 0x05, 0x06]));
-  const count = bytes.readUInt16LE(end + 10);
-  let at = bytes.readUInt32LE(end + 16);
-  const entries = [];
-  for (let i = 0; i < count; i += 1) {
-    assert.equal(bytes.readUInt32LE(at), 0x02014b50, 'a central directory record');
-    const nameLength = bytes.readUInt16LE(at + 28);
-    const local = bytes.readUInt32LE(at + 42);
-    const size = bytes.readUInt32LE(at + 20);
-    const start = local + 30 + bytes.readUInt16LE(local + 26) + bytes.readUInt16LE(local + 28);
-    const data = bytes.subarray(start, start + size);
-    const name = bytes.toString('utf8', at + 46, at + 46 + nameLength);
-    assert.equal(crc32(data), bytes.readUInt32LE(at + 16), `checksum of ${name}`);
-    entries.push({
-      name,
-      method: bytes.readUInt16LE(at + 10),
-      time: bytes.readUInt16LE(at + 12),
-      date: bytes.readUInt16LE(at + 14),
-      mode: bytes.readUInt32LE(at + 38) >>> 16,
-      data,
-    });
-    at += 46 + nameLength + bytes.readUInt16LE(at + 30) + bytes.readUInt16LE(at + 32);
-  }
-  return entries;
-}
 
 /** Collects the host's events (server-sent) from the moment the stream is open until stop(). */
 async function listen() {
@@ -127,14 +99,7 @@ test('the presentation ZIP holds the filled viewer page and every file, and the 
 
   // Unpacked as a recipient would, the page opens from file:// and loads nothing from outside.
   const unpacked = join(out, 'unpacked');
-  for (const entry of entries) {
-    const target = join(unpacked, entry.name);
-    if (entry.name.endsWith('/')) await mkdir(target, { recursive: true });
-    else {
-      await mkdir(dirname(target), { recursive: true });
-      await writeFile(target, entry.data);
-    }
-  }
+  await unpackEntries(entries, unpacked);
   const tab = await newPage(browser);
   await tab.setViewportSize({ width: 1280, height: 800 });
   await tab.emulateMedia({ reducedMotion: 'reduce' });
