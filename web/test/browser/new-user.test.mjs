@@ -8,6 +8,7 @@ import { readdir, readFile, rm } from 'node:fs/promises';
 import { join } from 'node:path';
 import { launchBrowser, newPage, paths, skip, startHost, temporaryFolder, waitFor } from './harness.mjs';
 import { attachableMedia } from './example.mjs';
+import * as editing from './studio-editing.mjs';
 
 let host;
 let browser;
@@ -53,42 +54,13 @@ async function storedGraph(title) {
 }
 
 const saved = () => waitFor(async () => (await tab.textContent('#local-save-status')) === 'Saved locally', 'the autosave');
-const submitEditor = () => tab.click('#editor-dialog button[type="submit"]');
+const submitEditor = () => editing.submitEditor(tab);
 const submitDetail = () => tab.click('#detail-dialog button[type="submit"]');
 const queueDialog = (answer) => host.request('POST', '/test/dialog', answer);
 
-async function addType(kind, label, extra = async () => {}) {
-  await tab.click('[data-action="manage-types"]');
-  await tab.click(`#editor-dialog [data-action="add-type"][data-kind="${kind}"]`);
-  await tab.fill('#editor-form [name="label"]', label);
-  await extra();
-  await submitEditor();
-  await tab.waitForSelector('#editor-dialog', { state: 'hidden' });
-}
-
-async function selectByText(selector, text) {
-  const value = await tab.$eval(selector, (select, wanted) => [...select.options].find((option) => option.textContent.startsWith(wanted))?.value, text);
-  await tab.selectOption(selector, value);
-}
-
-/** Adds a node through "＋ Node"; its detail dialog stays open afterwards. */
-async function addNode(typeLabel, label) {
-  await tab.click('.canvas-tools [data-action="add-node"]');
-  await selectByText('#editor-form [name="typeId"]', typeLabel);
-  await tab.fill('#editor-form [name="label"]', label);
-  await submitEditor();
-  await tab.waitForSelector('#detail-dialog[open] #detail-form');
-}
-
-async function addLink(from, relationship, to) {
-  await tab.click('.canvas-tools [data-action="add-edge"]');
-  await selectByText('#editor-form [name="sourceId"]', from);
-  await selectByText('#editor-form [name="typeId"]', relationship);
-  await selectByText('#editor-form [name="targetId"]', to);
-  await submitEditor();
-  await tab.waitForSelector('#detail-dialog[open] #detail-form');
-  await tab.click('#detail-dialog [data-action="close-detail"]');
-}
+const addType = (kind, label, extra) => editing.addType(tab, kind, label, extra);
+const addNode = (typeLabel, label) => editing.addNode(tab, typeLabel, label);
+const addLink = (from, relationship, to) => editing.addLink(tab, from, relationship, to);
 
 const cardIds = () => tab.$$eval('#detail-support .attachment-card', (cards) => cards.map((card) => card.dataset.sortRow));
 

@@ -13,6 +13,7 @@ import { newPage, paths, skip, temporaryFolder, waitFor } from './harness.mjs';
 import { openStudioSession } from './studio-session.mjs';
 import { attachableMedia } from './example.mjs';
 import { storedEntries, unpackEntries } from './stored-zip.mjs';
+import { addLink, addNode, addType, submitEditor } from './studio-editing.mjs';
 
 let session;
 let tab;
@@ -34,7 +35,6 @@ after(async () => {
 
 const digest = (bytes) => createHash('sha256').update(bytes).digest('hex');
 const queueDialog = async (answer) => assert.equal((await session.host.request('POST', '/test/dialog', answer)).status, 204);
-const submitEditor = () => tab.click('#editor-dialog button[type="submit"]');
 const notInert = (what) => waitFor(async () => !(await tab.evaluate(() => document.getElementById('app').inert)), what, 60_000);
 const toast = () => tab.evaluate(() => document.getElementById('toast').textContent);
 const clearToast = () => tab.evaluate(() => { document.getElementById('toast').textContent = ''; });
@@ -54,19 +54,6 @@ async function storedRecords() {
 async function recordTitled(title) {
   for (const [name, record] of await storedRecords()) if (record.graph.graph.title === title) return { name, record };
   return null;
-}
-
-async function selectByText(selector, text) {
-  const value = await tab.$eval(selector, (select, wanted) => [...select.options].find((option) => option.textContent.startsWith(wanted))?.value, text);
-  await tab.selectOption(selector, value);
-}
-
-async function addNode(typeLabel, label) {
-  await tab.click('.canvas-tools [data-action="add-node"]');
-  await selectByText('#editor-form [name="typeId"]', typeLabel);
-  await tab.fill('#editor-form [name="label"]', label);
-  await submitEditor();
-  await tab.waitForSelector('#detail-dialog[open] #detail-form');
 }
 
 /** Runs one export choice of the dialog to its end; answers the result view and every status shown. */
@@ -127,27 +114,17 @@ test('a graph built from nothing survives backup, deletion, import and a present
   await tab.waitForSelector('#editor-dialog', { state: 'hidden' });
   await tab.click('#graph-title-button');
   await tab.fill('#editor-form [name="title"]', 'Harbour round trip');
-  await submitEditor();
-  await tab.click('[data-action="manage-types"]');
-  await tab.click('#editor-dialog [data-action="add-type"][data-kind="node"]');
-  await tab.fill('#editor-form [name="label"]', 'Vessel');
-  await submitEditor();
-  await tab.waitForSelector('#editor-dialog', { state: 'hidden' });
+  await submitEditor(tab);
+  await addType(tab, 'node', 'Vessel');
 
-  await addNode('Person', 'Talvo Renn');
+  await addNode(tab, 'Person', 'Talvo Renn');
   await tab.click('#detail-dialog [data-action="close-detail"]');
-  await addNode('Vessel', 'Marigold');
+  await addNode(tab, 'Vessel', 'Marigold');
   await queueDialog({ files: [media.files.jpeg, media.files.mp3] });
   await tab.click('#detail-support [data-action="add-file"]');
   await waitFor(async () => (await tab.$$('#detail-support .attachment-card')).length === 2, 'the two attachment cards');
   await tab.click('#detail-dialog [data-action="close-detail"]');
-  await tab.click('.canvas-tools [data-action="add-edge"]');
-  await selectByText('#editor-form [name="sourceId"]', 'Talvo Renn');
-  await selectByText('#editor-form [name="typeId"]', 'perpetrator in');
-  await selectByText('#editor-form [name="targetId"]', 'Marigold');
-  await submitEditor();
-  await tab.waitForSelector('#detail-dialog[open] #detail-form');
-  await tab.click('#detail-dialog [data-action="close-detail"]');
+  await addLink(tab, 'Talvo Renn', 'perpetrator in', 'Marigold');
 
   await tab.click('[data-action="navigation-edit"]');
   await waitFor(() => tab.evaluate(() => document.getElementById('planning-dialog').open), 'the planner');
