@@ -85,16 +85,17 @@ async function exportThrough(choice) {
 
 /**
  * The statuses shown: percentages that only grow, the meter filled to its end (reports are rate
- * limited, so the last percentage may be replaced by the verification stage at once), and the
- * last stage before the result.
+ * limited, so the last percentage may be replaced by the verification stage at once), and one of
+ * the closing stages just before the result (the last report and the answer can arrive together,
+ * and then the page never shows the final stage).
  */
-function assertFilled(seen, lastStage) {
+function assertFilled(seen, closingStages) {
   const shown = JSON.stringify(seen);
   const percentages = seen.filter((entry) => /^\d+%$/.test(entry.text)).map((entry) => Number.parseInt(entry.text, 10));
   assert.ok(percentages.length > 0, shown);
   assert.deepEqual(percentages, [...percentages].sort((a, b) => a - b), shown);
   assert.ok(seen.some((entry) => entry.max > 1 && entry.value === entry.max), shown);
-  assert.equal(seen.at(-2)?.text, lastStage, shown);
+  assert.ok(closingStages.includes(seen.at(-2)?.text), shown);
 }
 
 /** The attachments of a stored record: each attachment's document entry and the SHA-256 of its stored file. */
@@ -153,7 +154,7 @@ test('a graph built from nothing survives backup, deletion, import and a present
   await queueDialog({ folder: backups });
   const backup = await exportThrough('export-editable');
   assert.deepEqual([backup.status, backup.error], ['Backup complete', false], backup.summary);
-  assertFilled(backup.seen, 'Finishing verified backup…');
+  assertFilled(backup.seen, ['Verifying backup…', 'Finishing verified backup…']);
   assert.match(backup.summary, /^The last saved graph and all its attachments were copied and verified/);
   const [backupName] = await readdir(backups);
   assert.equal(backup.location, join(backups, backupName));
@@ -202,7 +203,7 @@ test('a graph built from nothing survives backup, deletion, import and a present
   await queueDialog({ save: zip });
   const presentation = await exportThrough('export-presentation');
   assert.deepEqual([presentation.status, presentation.error], ['Presentation complete', false], presentation.summary);
-  assertFilled(presentation.seen, 'Publishing verified ZIP…');
+  assertFilled(presentation.seen, ['Verifying ZIP…', 'Publishing verified ZIP…']);
   await tab.click('#export-dialog [data-action="export-done"]');
   const entries = storedEntries(await readFile(zip));
   const top = entries[0].name;
