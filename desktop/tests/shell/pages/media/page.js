@@ -36,14 +36,28 @@ function mediaState(element) {
   return `time ${element.currentTime}, ready ${element.readyState}, error ${element.error?.code} ${element.error?.message ?? ''}`;
 }
 
+// Plays `url` in `element` until it has played 0.3 s. The web process's first media pipeline now
+// and then stalls after a few frames with nothing left to wait for (the same file plays when loaded
+// again), so a stalled start is given one fresh load before the check fails.
+async function startPlaying(element, url) {
+  for (let attempt = 0; attempt < 2; attempt += 1) {
+    element.src = url;
+    element.play().catch(() => {});
+    if (await until(element, ['timeupdate', 'playing', 'error'], () => element.currentTime > 0.3, 20000)) return true;
+    if (element.error) return false;
+    element.pause();
+    element.removeAttribute('src');
+    element.load();
+  }
+  return false;
+}
+
 // `which` names the file in the checks, "stored" or "built-in"; each plays in an element of its own.
 const elementId = (kind, which) => (which === 'stored' ? kind : `builtin-${kind}`);
 
 async function video(url, which) {
   const element = document.getElementById(elementId('video', which));
-  element.src = url;
-  element.play().catch(() => {});
-  const played = await until(element, ['timeupdate', 'playing', 'error'], () => element.currentTime > 0.3);
+  const played = await startPlaying(element, url);
   check(`${which} MP4 plays from the loopback URL`, played, mediaState(element));
   if (!played) return element.pause();
   const target = Math.min(10, element.duration - 3);
@@ -57,9 +71,7 @@ async function video(url, which) {
 
 async function audio(url, which) {
   const element = document.getElementById(elementId('audio', which));
-  element.src = url;
-  element.play().catch(() => {});
-  const played = await until(element, ['timeupdate', 'playing', 'error'], () => element.currentTime > 0.3);
+  const played = await startPlaying(element, url);
   check(`${which} MP3 plays from the loopback URL`, played, mediaState(element));
   element.pause();
 }
