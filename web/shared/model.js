@@ -1,7 +1,7 @@
 // The graph document's defaults and small model operations, shared by the studio and the viewer
 // page: new ids, the new blank graph, the edit timestamp, a node's effective appearance, the
-// migration of legacy attachment captions, the reveal-timeline demonstration graph and the
-// loader of the built-in example graph.
+// migration of legacy attachment captions, a stored layout's positions by node id, the
+// reveal-timeline demonstration graph and the loader of the built-in example graph.
 
 /** The document format version every graph carries. */
 export const schemaVersion = 1;
@@ -68,6 +68,14 @@ export function resolveAppearance(node, type) {
 
 function hasText(value) {
   return typeof value === 'string' && /\S/.test(value);
+}
+
+/** A stored layout's points (`layout.positions2d` or `positions3d`) by id, on the given axes. */
+export function positionMap(points, axes) {
+  const map = new Map();
+  if (!Array.isArray(points)) return map;
+  for (const point of points) map.set(point.id, Object.fromEntries(axes.map((axis) => [axis, point[axis]])));
+  return map;
 }
 
 /**

@@ -1,15 +1,7 @@
 // Putting a document into the engine: the one way a graph becomes the studio's open graph. The
 // engine is kept; its per-graph state is reset and rebuilt from the document's stored layout.
 
-import { migrateCaptions } from '../shared/model.js';
-
-function pointMap(points, axes) {
-  const map = new Map();
-  if (Array.isArray(points)) {
-    for (const point of points) map.set(point.id, Object.fromEntries(axes.map((axis) => [axis, point[axis]])));
-  }
-  return map;
-}
+import { migrateCaptions, positionMap } from '../shared/model.js';
 
 /**
  * Makes `document` the open graph, with `assets` (attachment path -> asset record) as its files.
@@ -55,8 +47,8 @@ export function loadGraph(app, document, assets, unsaved = false, page = globalT
   const search = page.getElementById('search');
   if (search) search.value = '';
 
-  state.positions = pointMap(document.layout?.positions2d, ['x', 'y']);
-  state.graph3dPositions = pointMap(document.layout?.positions3d, ['x', 'y', 'z']);
+  state.positions = positionMap(document.layout?.positions2d, ['x', 'y']);
+  state.graph3dPositions = positionMap(document.layout?.positions3d, ['x', 'y', 'z']);
   state.viewMode = document.layout?.mode === '3d' ? '3d' : '2d';
   view.showViewMode?.();
 

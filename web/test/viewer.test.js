@@ -8,8 +8,8 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { positionMap } from '../shared/model.js';
 import {
-  positionMap,
   readPresentationData,
   relativeAttachmentUrl,
   transcriptReader,

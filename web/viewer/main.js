@@ -6,7 +6,8 @@
 import { graphErrorText, validateGraph } from '../shared/validation.js';
 import { createGraphView } from '../shared/view/create-view.js';
 import { bindDescriptionDialog } from '../shared/view/description-dialog.js';
-import { positionMap, readPresentationData, relativeAttachmentUrl, transcriptReader } from './presentation-data.js';
+import { positionMap } from '../shared/model.js';
+import { readPresentationData, relativeAttachmentUrl, transcriptReader } from './presentation-data.js';
 
 const page = globalThis.document;
 const $ = (id) => page.getElementById(id);

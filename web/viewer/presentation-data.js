@@ -1,8 +1,7 @@
 // What the viewer page reads from its embedded presentation data, without touching the page:
 // `readPresentationData` (the document and its transcripts from the data slot's text),
 // `relativeAttachmentUrl` (an attachment's file beside the page, under assets/),
-// `transcriptReader` (the engine's transcript loader over the stored transcripts) and
-// `positionMap` (a stored layout's positions as the engine's position map).
+// `transcriptReader` (the engine's transcript loader over the stored transcripts).
 
 import { parseTranscript } from '../shared/transcript.js';
 import { isAssetPath } from '../shared/validation.js';
@@ -37,12 +36,4 @@ export function transcriptReader(transcripts) {
     }
     return parseTranscript(JSON.stringify(transcripts[id]));
   };
-}
-
-/** A map id -> point with the given `axes` from a stored position list (not a list: empty). */
-export function positionMap(points, axes) {
-  const map = new Map();
-  if (!Array.isArray(points)) return map;
-  for (const point of points) map.set(point.id, Object.fromEntries(axes.map((axis) => [axis, point[axis]])));
-  return map;
 }

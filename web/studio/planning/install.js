@@ -4,7 +4,6 @@
 
 import { openPlanningDialog } from './planning-dialog.js';
 import { createPlanStepSymbol } from './step-symbol.js';
-import { stepLabel } from '../../shared/view/navigation-steps.js';
 
 function setPressed(page, pressed) {
   for (const button of page.querySelectorAll('[data-action="navigation-edit"]')) button.setAttribute('aria-pressed', String(pressed));
@@ -22,10 +21,9 @@ export function installPlanning(app, page = globalThis.document) {
     app.ops.renderTimeline?.();
     setPressed(page, true);
     const document = state.graph;
-    const label = view.navigationLabel ?? ((step) => stepLabel(document, step));
     openPlanningDialog(dialog, {
       graph: document,
-      label,
+      label: view.navigationLabel,
       symbol: createPlanStepSymbol(document),
       canEdit: () => !state.presentationMode && state.graph === document && dialog.open,
       onSave(steps) {
