@@ -186,15 +186,16 @@ test('future items show faintly while paused; the markers dialog adds a marker a
   await tab.click('#timeline-ticks button[data-at="60"]');
   assert.deepEqual([(await shown()).marker, (await shown()).visible], ['Turning point', revealedAt(60)]);
 
+  // The demo graph was saved before with its own three markers: wait for the new one.
   await tab.click('[data-action="save-graph"]');
-  await waitFor(async () => {
+  const timeline = await waitFor(async () => {
     try {
-      return (await storedRecord(host)).graph?.timeline?.markers?.length === 3;
+      const saved = (await storedRecord(host)).graph?.timeline;
+      return saved?.markers?.some((marker) => marker.label === 'Turning point') && saved;
     } catch {
       return false;
     }
   }, 'the saved markers');
-  const { timeline } = (await storedRecord(host)).graph;
   assert.deepEqual(timeline, { duration: 5, markers: [{ label: 'Arrival', at: 20 }, { label: 'Turning point', at: 60 }, { label: 'Victims', at: 75 }] });
   assert.deepEqual(problems, []);
 });
