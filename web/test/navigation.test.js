@@ -13,6 +13,7 @@ import {
   planSteps,
   showsFullGraph,
   stepCounter,
+  createStepLabel,
   stepLabel,
 } from '../shared/view/navigation-steps.js';
 import { createViewState } from '../shared/view/state.js';
@@ -52,15 +53,23 @@ test('step labels name what a step shows, and what is missing', () => {
     [{ kind: 'edge', id: 'ghost' }, 'Missing link'],
     [{ kind: 'node', id: 'a', attachmentId: 'ghost' }, 'Missing attachment · Node · Ada'],
   ];
-  for (const [step, label] of rows) assert.equal(stepLabel(graph, step), label, JSON.stringify(step));
-  // A link whose end or type has gone still gets a label.
-  const broken = sampleGraph();
-  broken.edges[0].targetId = 'gone';
-  broken.edges[0].typeId = 'gone';
-  assert.equal(stepLabel(broken, { kind: 'edge', id: 'ab' }), 'Link · Ada — Relationship — Missing node');
-  // Neither a broken document nor a broken step throws.
-  assert.equal(stepLabel({}, { kind: 'node', id: 'a' }), 'Node · Missing node');
-  assert.equal(stepLabel(graph, null), 'Full graph view');
+  // The labeller that indexes the document once answers the same as the one-off label.
+  const labellers = [(document) => (step) => stepLabel(document, step), createStepLabel];
+  for (const labeller of labellers) {
+    const label = labeller(graph);
+    for (const [step, text] of rows) assert.equal(label(step), text, JSON.stringify(step));
+    // A link whose end or type has gone still gets a label.
+    const broken = sampleGraph();
+    broken.edges[0].targetId = 'gone';
+    broken.edges[0].typeId = 'gone';
+    assert.equal(labeller(broken)({ kind: 'edge', id: 'ab' }), 'Link · Ada — Relationship — Missing node');
+    // Neither a broken document nor a broken step throws; a repeated id names its first item.
+    assert.equal(labeller({})({ kind: 'node', id: 'a' }), 'Node · Missing node');
+    assert.equal(label(null), 'Full graph view');
+    const repeated = sampleGraph();
+    repeated.nodes.push({ id: 'a', typeId: 'person', label: 'Second Ada' });
+    assert.equal(labeller(repeated)({ kind: 'node', id: 'a' }), 'Node · Ada');
+  }
 });
 
 test('a request lands past graph transitions in the direction of travel while a step lies beyond', () => {

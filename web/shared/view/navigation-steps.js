@@ -4,7 +4,7 @@
 
 import { escapeHtml } from '../dom.js';
 import { skipAutoAdvance } from '../validation.js';
-import { findById } from './lookup.js';
+import { findById, indexById } from './lookup.js';
 
 /** The plan's steps of a document; an empty list when it has no plan. */
 export function planSteps(document) {
@@ -12,24 +12,59 @@ export function planSteps(document) {
   return Array.isArray(steps) ? steps : [];
 }
 
-function linkLabel(document, id) {
-  const edge = findById(document?.edges, id);
+/** Finders over the document's lists that search on every call: right for one label at a time. */
+function searchingFinders(document) {
+  return {
+    node: (id) => findById(document?.nodes, id),
+    edge: (id) => findById(document?.edges, id),
+    edgeType: (id) => findById(document?.edgeTypes, id),
+    attachment: (id) => findById(document?.attachments, id),
+  };
+}
+
+/** Finders over indexes of the document's lists, built once: right for many labels of one state. */
+function indexedFinders(document) {
+  const lookup = (list) => {
+    const index = indexById(list);
+    return (id) => index.get(id);
+  };
+  return {
+    node: lookup(document?.nodes),
+    edge: lookup(document?.edges),
+    edgeType: lookup(document?.edgeTypes),
+    attachment: lookup(document?.attachments),
+  };
+}
+
+function linkLabel(find, id) {
+  const edge = find.edge(id);
   if (!edge) return 'Missing link';
-  const end = (nodeId) => findById(document.nodes, nodeId)?.label ?? 'Missing node';
-  const type = findById(document.edgeTypes, edge.typeId)?.label ?? 'Relationship';
+  const end = (nodeId) => find.node(nodeId)?.label ?? 'Missing node';
+  const type = find.edgeType(edge.typeId)?.label ?? 'Relationship';
   return `Link · ${end(edge.sourceId)} — ${type} — ${end(edge.targetId)}`;
+}
+
+function labelOf(find, step) {
+  if (step?.kind === 'node' || step?.kind === 'edge') {
+    const item = step.kind === 'node' ? `Node · ${find.node(step.id)?.label ?? 'Missing node'}` : linkLabel(find, step.id);
+    if (step.attachmentId === undefined) return item;
+    return `${find.attachment(step.attachmentId)?.name ?? 'Missing attachment'} · ${item}`;
+  }
+  return step?.autoAdvance === true ? 'Graph transition' : 'Full graph view';
 }
 
 /** The human label of a plan step in `document`: what it shows, and the file it opens first. */
 export function stepLabel(document, step) {
-  if (step?.kind === 'node' || step?.kind === 'edge') {
-    const item =
-      step.kind === 'node' ? `Node · ${findById(document?.nodes, step.id)?.label ?? 'Missing node'}` : linkLabel(document, step.id);
-    if (step.attachmentId === undefined) return item;
-    const attachment = findById(document?.attachments, step.attachmentId);
-    return `${attachment?.name ?? 'Missing attachment'} · ${item}`;
-  }
-  return step?.autoAdvance === true ? 'Graph transition' : 'Full graph view';
+  return labelOf(searchingFinders(document), step);
+}
+
+/**
+ * `stepLabel` for many steps of a document that does not change meanwhile: the document's lists
+ * are indexed once, so labelling thousands of steps costs one pass over them.
+ */
+export function createStepLabel(document) {
+  const find = indexedFinders(document);
+  return (step) => labelOf(find, step);
 }
 
 /** True when no step is current at `index` (before the start, or out of range) or it shows the whole graph. */
