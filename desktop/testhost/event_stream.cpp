@@ -1,6 +1,7 @@
 #include "event_stream.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include <libsoup/soup.h>
 
@@ -23,14 +24,13 @@ gboolean on_client_end(GSocket*, GIOCondition, gpointer data) {
 }  // namespace
 
 void EventStream::emit(std::string_view event, const nlohmann::json& payload) {
-  // Event names come from the native side or a test; a line break would split the event record.
-  std::string name(event);
-  std::ranges::replace(name, '\n', ' ');
-  std::ranges::replace(name, '\r', ' ');
-  // Compact JSON never holds a raw line break, so the payload fits on one data line.
-  std::string chunk = "event: " + name + "\ndata: " +
-                      payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n\n";
-  post_to_main([this, chunk = std::move(chunk)] { broadcast(chunk); });
+  // Compact JSON never holds a raw line break, so the message fits on one data line.
+  const nlohmann::json message = {{"event", std::string(event)}, {"payload", payload}};
+  std::string data = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  post_to_main([this, data = std::move(data)] {
+    sent_ += 1;
+    broadcast("id: " + std::to_string(sent_) + "\ndata: " + data + "\n\n");
+  });
 }
 
 void EventStream::attach(SoupServerMessage* message) {
@@ -41,9 +41,10 @@ void EventStream::attach(SoupServerMessage* message) {
   soup_message_headers_append(headers, "Cache-Control", "no-store");
   SoupMessageBody* body = soup_server_message_get_response_body(message);
   soup_message_body_set_accumulate(body, FALSE);
-  // A first comment gets the headers out at once, so the page's EventSource opens now.
-  static constexpr std::string_view hello = ": events\n\n";
-  soup_message_body_append(body, SOUP_MEMORY_STATIC, hello.data(), hello.size());
+  // The first message gets the headers out at once, so the page's EventSource opens now, and tells
+  // the page how many events went before its stream.
+  const std::string hello = "id: " + std::to_string(sent_) + "\ndata: {}\n\n";
+  soup_message_body_append(body, SOUP_MEMORY_COPY, hello.data(), hello.size());
   g_object_ref(message);
   g_signal_connect(message, "finished", G_CALLBACK(&EventStream::on_finished), this);
   GSource* hangup = g_socket_create_source(soup_server_message_get_socket(message),

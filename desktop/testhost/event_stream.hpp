@@ -1,7 +1,12 @@
 #pragma once
 // The event sink of the test host: every native event goes to every open GET /events stream as one
-// server-sent event, "event: NAME" and "data: PAYLOAD-JSON". Events may be emitted from any thread;
-// the streams are written on the main loop, in the order the events were emitted.
+// server-sent message, "id: N" (the events sent so far, this one included) and
+// "data: {"event": NAME, "payload": PAYLOAD}". Events may be emitted from any thread; the streams
+// are written on the main loop, in the order the events were emitted. A new stream starts with
+// "id: N" and "data: {}", so its page knows where the count stands. The count lets the page shell
+// hold a command reply until every event sent before it has arrived: in the desktop program both
+// travel one channel in order, here they take two connections.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +27,9 @@ class EventStream : public app::EventSink {
   // Main loop only: turns the request into an open event stream that stays until the client goes.
   void attach(SoupServerMessage* message);
 
+  // Main loop only: the events written to the streams so far.
+  std::uint64_t sent() const { return sent_; }
+
  private:
   struct Client {
     SoupServerMessage* message;  // a reference held until the stream is finished
@@ -32,6 +40,7 @@ class EventStream : public app::EventSink {
   static void on_finished(SoupServerMessage* message, void* data);
 
   std::vector<Client> clients_;
+  std::uint64_t sent_ = 0;
 };
 
 }  // namespace testhost

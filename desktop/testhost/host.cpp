@@ -48,15 +48,17 @@ struct Pending {
   bool finished = false;
 };
 
-std::function<void(Answer)> answer_later(SoupServerMessage* message) {
+// `finish`, when given, completes the answer on the main loop just before it is written.
+std::function<void(Answer)> answer_later(SoupServerMessage* message, std::function<void(Answer&)> finish = nullptr) {
   auto* pending = new Pending{message};
   g_object_ref(message);
   g_signal_connect(message, "finished",
                    G_CALLBACK(+[](SoupServerMessage*, gpointer data) { static_cast<Pending*>(data)->finished = true; }),
                    pending);
   soup_server_message_pause(message);
-  return [pending](Answer answer) {
-    post_to_main([pending, answer = std::move(answer)] {
+  return [pending, finish = std::move(finish)](Answer answer) {
+    post_to_main([pending, finish, answer = std::move(answer)]() mutable {
+      if (finish) finish(answer);
       if (!pending->finished) {
         write(pending->message, answer);
         soup_server_message_unpause(pending->message);
@@ -182,7 +184,11 @@ void Host::invoke(SoupServerMessage* message, const std::string& name) {
   if (args.is_discarded()) return write(message, message_answer(400, "The request body is not JSON."));
   if (args.is_null()) args = json::object();
   if (!args.is_object()) return write(message, message_answer(422, "The arguments of command " + name + " must be a JSON object."));
-  auto reply = answer_later(message);
+  // Events the command sent before its reply are written to the streams before the reply is; the
+  // count lets the page wait for them.
+  auto reply = answer_later(message, [events = events_](Answer& answer) {
+    answer.headers.emplace_back("Vantrel-Events-Sent", std::to_string(events->sent()));
+  });
   const auto parsed = Clock::now();
   const bool handled = commands_.dispatch(name, std::move(args), [reply, received, parsed](app::CommandResult result) {
     auto answer = result ? json_answer(200, std::move(*result).dump(false)) : message_answer(422, result.error());

@@ -2,9 +2,10 @@
 // The test host's HTTP front door (libsoup 3 on the GLib main loop, 127.0.0.1 only):
 //   POST /invoke/NAME            the real command layer; 200 + reply JSON, or 422 + message string,
 //                                with a Server-Timing header: the time to read the arguments (parse)
-//                                and the command's time up to its reply's text (command)
+//                                and the command's time up to its reply's text (command), and a
+//                                Vantrel-Events-Sent header: the events sent before the reply
 //   ANY  /graph-asset/S/T        the real attachment answer (status, headers, body)
-//   GET  /events                 server-sent events, one per native event
+//   GET  /events                 server-sent events, one numbered message per native event
 //   POST /test/dialog            queue one dialog answer;  GET /test/dialogs: dialogs shown so far
 //   POST /test/emit              emit {"event", "payload"} through the same event sink
 //   POST /test/destroy-window    what the page's destroyWindow() calls; GET /test/window counts them

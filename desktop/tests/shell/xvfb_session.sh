@@ -58,4 +58,6 @@ unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 Xvfb -displayfd 3 -screen 0 "${SCREEN:-1280x800}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 started+=($!)
 wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+# Nothing is started on the display before the server answers a client there.
+wait_for 20 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb on $DISPLAY does not answer"

@@ -30,9 +30,9 @@ async function listen() {
         while ((split = text.indexOf('\n\n')) >= 0) {
           const record = text.slice(0, split);
           text = text.slice(split + 2);
-          const event = /^event: (.*)$/m.exec(record);
           const data = /^data: (.*)$/m.exec(record);
-          if (event && data) seen.push({ event: event[1], payload: JSON.parse(data[1]) });
+          const message = data ? JSON.parse(data[1]) : null;
+          if (typeof message?.event === 'string') seen.push({ event: message.event, payload: message.payload });
         }
       }
     } catch {
