@@ -26,3 +26,22 @@ export function indexById(list) {
   if (Array.isArray(list)) for (const item of list) if (item && !index.has(item.id)) index.set(item.id, item);
   return index;
 }
+
+/**
+ * Lookups by id over every list of `document`, each indexed once (see `indexById`): { node, edge,
+ * nodeType, edgeType, attachment }, each id -> item or undefined. For many lookups in a document
+ * that does not change meanwhile.
+ */
+export function documentIndex(document) {
+  const lookup = (list) => {
+    const index = indexById(list);
+    return (id) => index.get(id);
+  };
+  return {
+    node: lookup(document?.nodes),
+    edge: lookup(document?.edges),
+    nodeType: lookup(document?.nodeTypes),
+    edgeType: lookup(document?.edgeTypes),
+    attachment: lookup(document?.attachments),
+  };
+}

@@ -4,7 +4,7 @@
 
 import { escapeHtml } from '../dom.js';
 import { skipAutoAdvance } from '../validation.js';
-import { findById, indexById } from './lookup.js';
+import { documentIndex, findById } from './lookup.js';
 
 /** The plan's steps of a document; an empty list when it has no plan. */
 export function planSteps(document) {
@@ -19,20 +19,6 @@ function searchingFinders(document) {
     edge: (id) => findById(document?.edges, id),
     edgeType: (id) => findById(document?.edgeTypes, id),
     attachment: (id) => findById(document?.attachments, id),
-  };
-}
-
-/** Finders over indexes of the document's lists, built once: right for many labels of one state. */
-function indexedFinders(document) {
-  const lookup = (list) => {
-    const index = indexById(list);
-    return (id) => index.get(id);
-  };
-  return {
-    node: lookup(document?.nodes),
-    edge: lookup(document?.edges),
-    edgeType: lookup(document?.edgeTypes),
-    attachment: lookup(document?.attachments),
   };
 }
 
@@ -63,7 +49,7 @@ export function stepLabel(document, step) {
  * are indexed once, so labelling thousands of steps costs one pass over them.
  */
 export function createStepLabel(document) {
-  const find = indexedFinders(document);
+  const find = documentIndex(document);
   return (step) => labelOf(find, step);
 }
 

@@ -11,6 +11,7 @@ import { spawn } from 'node:child_process';
 import { copyFile, mkdtemp, mkdir, readdir, readFile, rm, symlink } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 
 export const paths = {
@@ -138,6 +139,26 @@ export async function newPage(browser, timeout = 20_000) {
 }
 
 /** Polls `check` every 50 ms until it answers a truthy value (answered) or `ms` pass (thrown). */
+/**
+ * Opens the page file `file` from file:// in a fresh 1280 x 800 tab with reduced motion, as a
+ * recipient of an exported page would; answers the tab with the page's errors (thrown and logged)
+ * and every request that left the local file (anything but file:, data: and blob:).
+ */
+export async function openOffline(browser, file) {
+  const tab = await newPage(browser);
+  await tab.setViewportSize({ width: 1280, height: 800 });
+  await tab.emulateMedia({ reducedMotion: 'reduce' });
+  const errors = [];
+  const outside = [];
+  tab.on('pageerror', (error) => errors.push(error.message));
+  tab.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
+  tab.on('request', (request) => {
+    if (!/^(file|data|blob):/.test(request.url())) outside.push(request.url());
+  });
+  await tab.goto(pathToFileURL(file).href);
+  return { tab, errors, outside };
+}
+
 export async function waitFor(check, what, ms = 10_000) {
   const started = Date.now();
   for (;;) {

@@ -6,8 +6,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdir, readFile, readdir } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
-import { pathToFileURL } from 'node:url';
-import { launchBrowser, newPage, paths, skip, startHost, storedRecord, temporaryFolder, waitFor } from './harness.mjs';
+import { launchBrowser, openOffline, paths, skip, startHost, storedRecord, temporaryFolder, waitFor } from './harness.mjs';
 import { storedEntries, unpackEntries } from './stored-zip.mjs';
 
 let host;
@@ -100,16 +99,7 @@ test('the presentation ZIP holds the filled viewer page and every file, and the 
   // Unpacked as a recipient would, the page opens from file:// and loads nothing from outside.
   const unpacked = join(out, 'unpacked');
   await unpackEntries(entries, unpacked);
-  const tab = await newPage(browser);
-  await tab.setViewportSize({ width: 1280, height: 800 });
-  await tab.emulateMedia({ reducedMotion: 'reduce' });
-  const errors = [];
-  const outside = [];
-  tab.on('pageerror', (error) => errors.push(error.message));
-  tab.on('request', (request) => {
-    if (!/^(file|data|blob):/.test(request.url())) outside.push(request.url());
-  });
-  await tab.goto(pathToFileURL(join(unpacked, 'Point light', 'Point light.html')).href);
+  const { tab, errors, outside } = await openOffline(browser, join(unpacked, 'Point light', 'Point light.html'));
   assert.equal(await tab.title(), document.graph.title);
   await waitFor(() => tab.evaluate(() => document.querySelectorAll('#graph-svg .graph-node').length >= 24), 'the nodes');
   assert.equal(await tab.textContent('#case-title'), document.graph.title);

@@ -8,8 +8,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { mkdir, readdir, readFile, rm } from 'node:fs/promises';
 import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
-import { newPage, paths, skip, temporaryFolder, waitFor } from './harness.mjs';
+import { openOffline, paths, skip, temporaryFolder, waitFor } from './harness.mjs';
 import { openStudioSession } from './studio-session.mjs';
 import { attachableMedia } from './example.mjs';
 import { storedEntries, unpackEntries } from './stored-zip.mjs';
@@ -215,18 +214,7 @@ test('a graph built from nothing survives backup, deletion, import and a present
     assert.equal(digest(await readFile(join(unpacked, top, attachment.path))), originals[index].sha256, attachment.path);
   }
 
-  const viewer = await newPage(session.browser);
-  await viewer.setViewportSize({ width: 1280, height: 800 });
-  const errors = [];
-  const outside = [];
-  viewer.on('pageerror', (error) => errors.push(error.message));
-  viewer.on('console', (message) => {
-    if (message.type() === 'error') errors.push(message.text());
-  });
-  viewer.on('request', (request) => {
-    if (!/^(file|data|blob):/.test(request.url())) outside.push(request.url());
-  });
-  await viewer.goto(pathToFileURL(join(unpacked, page.name)).href);
+  const { tab: viewer, errors, outside } = await openOffline(session.browser, join(unpacked, page.name));
   await waitFor(() => viewer.evaluate(() => document.querySelectorAll('#graph-viewport .graph-node').length === 2), 'the two nodes');
   await waitFor(() => viewer.evaluate(() => !document.getElementById('ordered-navigation').hidden), 'the plan controls');
   const shown = await viewer.evaluate(() => ({

@@ -7,8 +7,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { cp, readFile, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
-import { launchBrowser, newPage, paths, skip, temporaryFolder, waitFor } from './harness.mjs';
+import { launchBrowser, openOffline, paths, skip, temporaryFolder, waitFor } from './harness.mjs';
 
 let folder;
 let template;
@@ -39,25 +38,11 @@ function fill(graph, transcripts = {}) {
   return template.replace(/__PRESENTATION_(TITLE|DATA)__/g, (placeholder) => values[placeholder]);
 }
 
-/**
- * Opens `html` from file:// in a fresh tab; answers the tab with the page's errors and every
- * request that left the folder.
- */
+/** Writes `html` into the folder and opens it offline (see `openOffline`). */
 async function openPage(html, name) {
   const file = join(folder, `${name}.html`);
   await writeFile(file, html);
-  const tab = await newPage(browser);
-  await tab.setViewportSize({ width: 1280, height: 800 });
-  await tab.emulateMedia({ reducedMotion: 'reduce' });
-  const errors = [];
-  const outside = [];
-  tab.on('pageerror', (error) => errors.push(error.message));
-  tab.on('console', (message) => message.type() === 'error' && errors.push(message.text()));
-  tab.on('request', (request) => {
-    if (!/^(file|data|blob):/.test(request.url())) outside.push(request.url());
-  });
-  await tab.goto(pathToFileURL(file).href);
-  return { tab, errors, outside };
+  return openOffline(browser, file);
 }
 
 const read = (tab) =>
