@@ -182,9 +182,27 @@ export async function buildTestPage(entry, name) {
   return assets;
 }
 
-/** The current record (current.json) of the one project in the host's library. */
-export async function storedRecord(host) {
+/** Every current record (current.json) of the host's library, by project folder name. */
+export async function storedRecords(host) {
   const projects = join(host.root, 'projects');
-  const [folder] = (await readdir(projects)).filter((name) => /^[0-9a-f]{64}$/.test(name));
-  return JSON.parse(await readFile(join(projects, folder, 'current.json'), 'utf8'));
+  const records = new Map();
+  for (const name of await readdir(projects)) {
+    if (!/^[0-9a-f]{64}$/.test(name)) continue;
+    const text = await readFile(join(projects, name, 'current.json'), 'utf8').catch(() => null);
+    if (text !== null) records.set(name, JSON.parse(text));
+  }
+  return records;
+}
+
+/** The current record of the one project in the host's library; thrown when there are others. */
+export async function storedRecord(host) {
+  const records = [...(await storedRecords(host)).values()];
+  if (records.length !== 1) throw new Error(`The library holds ${records.length} projects, not one.`);
+  return records[0];
+}
+
+/** The project whose graph has the title `title`: { name, record }, or null. */
+export async function recordTitled(host, title) {
+  for (const [name, record] of await storedRecords(host)) if (record.graph.graph.title === title) return { name, record };
+  return null;
 }

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { mkdir, readdir, readFile, rm } from 'node:fs/promises';
 import { join } from 'node:path';
-import { openOffline, paths, skip, temporaryFolder, waitFor } from './harness.mjs';
+import { openOffline, paths, recordTitled, skip, temporaryFolder, waitFor } from './harness.mjs';
 import { openStudioSession } from './studio-session.mjs';
 import { attachableMedia } from './example.mjs';
 import { storedEntries, unpackEntries } from './stored-zip.mjs';
@@ -37,23 +37,6 @@ const queueDialog = async (answer) => assert.equal((await session.host.request('
 const notInert = (what) => waitFor(async () => !(await tab.evaluate(() => document.getElementById('app').inert)), what, 60_000);
 const toast = () => tab.evaluate(() => document.getElementById('toast').textContent);
 const clearToast = () => tab.evaluate(() => { document.getElementById('toast').textContent = ''; });
-
-/** Every current record of the library, by folder name. */
-async function storedRecords() {
-  const projects = join(session.host.root, 'projects');
-  const records = new Map();
-  for (const name of await readdir(projects)) {
-    if (!/^[0-9a-f]{64}$/.test(name)) continue;
-    const text = await readFile(join(projects, name, 'current.json'), 'utf8').catch(() => null);
-    if (text !== null) records.set(name, JSON.parse(text));
-  }
-  return records;
-}
-
-async function recordTitled(title) {
-  for (const [name, record] of await storedRecords()) if (record.graph.graph.title === title) return { name, record };
-  return null;
-}
 
 /** Runs one export choice of the dialog to its end; answers the result view and every status shown. */
 async function exportThrough(choice) {
@@ -135,7 +118,7 @@ test('a graph built from nothing survives backup, deletion, import and a present
   await waitFor(async () => (await tab.textContent('#local-save-status')) === 'Saved locally', 'the autosave');
 
   const built = await waitFor(async () => {
-    const found = await recordTitled('Harbour round trip');
+    const found = await recordTitled(session.host, 'Harbour round trip');
     return found?.record.graph.navigation?.steps.length === 2 && found;
   }, 'the saved graph with its plan');
   const original = built.record.graph;
@@ -185,7 +168,7 @@ test('a graph built from nothing survives backup, deletion, import and a present
   const title = 'Harbour round trip (imported copy)';
   await waitFor(async () => (await toast()) !== '', 'the import toast');
   assert.equal(await toast(), `Imported ${title}. Saved on this computer.`);
-  const imported = await recordTitled(title);
+  const imported = await recordTitled(session.host, title);
   assert.ok(imported, 'the imported copy is in the library');
   assert.equal(imported.record.revision, 1);
   const copy = imported.record.graph;

@@ -7,7 +7,7 @@
 // editor's reveal section do their part.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { skip, storedRecord, waitFor } from './harness.mjs';
+import { recordTitled, skip, waitFor } from './harness.mjs';
 import { openStudioSession } from './studio-session.mjs';
 
 let session;
@@ -186,11 +186,12 @@ test('future items show faintly while paused; the markers dialog adds a marker a
   await tab.click('#timeline-ticks button[data-at="60"]');
   assert.deepEqual([(await shown()).marker, (await shown()).visible], ['Turning point', revealedAt(60)]);
 
-  // The demo graph was saved before with its own three markers: wait for the new one.
+  // The library also holds the example, and the demo graph was saved before with its own three
+  // markers: wait for the demo's record with the new one.
   await tab.click('[data-action="save-graph"]');
   const timeline = await waitFor(async () => {
     try {
-      const saved = (await storedRecord(host)).graph?.timeline;
+      const saved = (await recordTitled(host, 'Reveal timeline · fictional demo'))?.record.graph.timeline;
       return saved?.markers?.some((marker) => marker.label === 'Turning point') && saved;
     } catch {
       return false;
