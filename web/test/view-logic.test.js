@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { labelLines } from '../shared/view/labels.js';
-import { arrowHeadPath, fitViewport, wheelScale, zoomAbout } from '../shared/view/viewport.js';
+import { arrowHeadPath, fitViewport, visibleArea, wheelScale, zoomAbout } from '../shared/view/viewport.js';
 import { attachmentKind } from '../shared/view/attachment-kind.js';
 import { matchesEntityFilters, matchesLinkFilters, matchingNodeIds } from '../shared/view/filters.js';
 import { revealTester } from '../shared/view/reveal.js';
@@ -32,6 +32,24 @@ test('fitting centres the bounding box within the scale bounds', () => {
   const wide = fitViewport([{ x: -1000, y: 0 }, { x: 1000, y: 100 }], 1140, 620);
   assert.equal(wide.k, 0.5);
   assert.deepEqual([wide.x, wide.y], [570, 310 - 50 * 0.5]);
+  // A box that 0.36 would push past the edges is fitted below it, down to the zoom's minimum.
+  assert.equal(fitViewport([{ x: 0, y: 0 }, { x: 0, y: 900 }], 628, 369).k, (369 - 120) / 900);
+  assert.equal(fitViewport([{ x: 0, y: 0 }, { x: 0, y: 4000 }], 628, 369).k, 0.25);
+  // A box that 0.36 keeps inside the edges, with only part of the margins, stays at 0.36.
+  assert.equal(fitViewport([{ x: 0, y: 0 }, { x: 0, y: 800 }], 628, 369).k, 0.36);
+  // The area's corner moves the picture with it.
+  const moved = fitViewport([{ x: 10, y: 20 }], 800, 600, { left: 30, top: 40 });
+  assert.deepEqual(moved, { x: 30 + 400 - 10 * 1.32, y: 40 + 300 - 20 * 1.32, k: 1.32 });
+});
+
+test('only the part of the host inside the window is fitted into', () => {
+  const cases = [
+    [{ left: 300, top: 180, width: 628, height: 399 }, 922, 550, { left: 0, top: 0, width: 622, height: 370 }],
+    [{ left: 300, top: 180, width: 600, height: 300 }, 922, 550, { left: 0, top: 0, width: 600, height: 300 }],
+    [{ left: -20, top: -30, width: 600, height: 300 }, 922, 550, { left: 20, top: 30, width: 580, height: 270 }],
+    [{ left: 300, top: 600, width: 600, height: 300 }, 922, 550, { left: 0, top: 0, width: 600, height: 0 }],
+  ];
+  for (const [box, width, height, expected] of cases) assert.deepEqual(visibleArea(box, width, height), expected);
 });
 
 test('zooming keeps the point under the centre and stays within 0.25..3.5', () => {

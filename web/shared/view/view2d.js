@@ -8,7 +8,7 @@ import { buildDrawing } from './draw2d.js';
 import { matchingNodeIds, matchesLinkFilters } from './filters.js';
 import { indexById } from './lookup.js';
 import { revealTester } from './reveal.js';
-import { fitViewport, zoomAbout } from './viewport.js';
+import { fitViewport, visibleArea, zoomAbout } from './viewport.js';
 
 const warmUpTicks = 90;
 const liveAlpha = 0.14;
@@ -151,10 +151,17 @@ export function createView2d({ state, ops, page = globalThis.document }) {
       return;
     }
     const element = host();
-    const width = element?.clientWidth ?? 0;
-    const height = element?.clientHeight ?? 0;
-    if (width === 0 || height === 0) return;
-    state.viewport = fitViewport(state.simNodes, width, height);
+    if (!element || element.clientWidth === 0 || element.clientHeight === 0) return;
+    // Only the part of the host inside the window counts: a page taller than a small window
+    // leaves the host's lower edge out of sight.
+    const box = element.getBoundingClientRect();
+    const area = visibleArea(
+      { left: box.left + element.clientLeft, top: box.top + element.clientTop, width: element.clientWidth, height: element.clientHeight },
+      element.ownerDocument.documentElement.clientWidth,
+      element.ownerDocument.documentElement.clientHeight,
+    );
+    if (area.width === 0 || area.height === 0) return;
+    state.viewport = fitViewport(state.simNodes, area.width, area.height, area);
     applyViewport();
   }
 

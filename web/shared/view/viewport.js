@@ -3,6 +3,8 @@
 
 export const minScale = 0.25;
 export const maxScale = 3.5;
+// The smallest scale a fit chooses for a graph that still fits the host at it.
+const fitFloor = 0.36;
 
 /** The scale clamped to the range that zooming keeps. */
 export function clampScale(k) {
@@ -10,12 +12,28 @@ export function clampScale(k) {
 }
 
 /**
- * The viewport {x, y, k} that centres the points' bounding box in a host of the given size:
- * the scale fits the box with margins, never below 0.36 nor above 1.32; with no points the
- * world origin sits in the middle at scale 1.
+ * The part of a host that lies inside the window, in the host's own coordinates: the host's box
+ * {left, top, width, height} as the page places it, clipped to a window of the given size (a page
+ * taller than a small window scrolls, and its lower part is then out of sight).
  */
-export function fitViewport(points, width, height) {
-  if (points.length === 0) return { x: width / 2, y: height / 2, k: 1 };
+export function visibleArea(box, windowWidth, windowHeight) {
+  const left = Math.max(0, -box.left);
+  const top = Math.max(0, -box.top);
+  // Whole pixels, as the host's own size is measured: a box at a fractional place is not cut.
+  const right = Math.min(box.width, Math.ceil(windowWidth - box.left));
+  const bottom = Math.min(box.height, Math.ceil(windowHeight - box.top));
+  return { left, top, width: Math.max(0, right - left), height: Math.max(0, bottom - top) };
+}
+
+/**
+ * The viewport {x, y, k} that centres the points' bounding box in an area of the given size whose
+ * corner lies at `offset` in the host: the scale fits the box with margins, never above 1.32 and
+ * not below 0.36, unless the box would then use up more than half the margins; such a box is made
+ * to fit as far as the zoom's own minimum allows. With no points the world origin sits in the middle at
+ * scale 1.
+ */
+export function fitViewport(points, width, height, offset = { left: 0, top: 0 }) {
+  if (points.length === 0) return { x: offset.left + width / 2, y: offset.top + height / 2, k: 1 };
   let minX = Infinity;
   let minY = Infinity;
   let maxX = -Infinity;
@@ -26,11 +44,10 @@ export function fitViewport(points, width, height) {
     if (y < minY) minY = y;
     if (y > maxY) maxY = y;
   }
-  const k = Math.min(
-    1.32,
-    Math.max(0.36, Math.min((width - 140) / Math.max(180, maxX - minX), (height - 120) / Math.max(150, maxY - minY))),
-  );
-  return { x: width / 2 - ((minX + maxX) / 2) * k, y: height / 2 - ((minY + maxY) / 2) * k, k };
+  const natural = Math.min((width - 140) / Math.max(180, maxX - minX), (height - 120) / Math.max(150, maxY - minY));
+  let k = Math.min(1.32, Math.max(fitFloor, natural));
+  if (k === fitFloor && ((maxX - minX) * k > width - 70 || (maxY - minY) * k > height - 60)) k = Math.max(minScale, natural);
+  return { x: offset.left + width / 2 - ((minX + maxX) / 2) * k, y: offset.top + height / 2 - ((minY + maxY) / 2) * k, k };
 }
 
 /** The viewport scaled to `k` (clamped) so that the screen point `centre` keeps its world point. */
