@@ -1,6 +1,7 @@
 #include "export/presentation_zip.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -8,8 +9,6 @@
 #include <limits>
 #include <memory>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include "export/copy_plan.hpp"
 #include "export/file_io.hpp"
