@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { previewLayout } from '../shared/view/preview-layout.js';
 import { connectorPaths, curvePath, nearestPoint } from '../shared/view/connectors.js';
 import { actionText, hubMarkup, previewCardMarkup, previewSymbol } from '../shared/view/preview-markup.js';
-import { viewerMarkup } from '../shared/view/viewer-markup.js';
+import { framesPdf, viewerMarkup } from '../shared/view/viewer-markup.js';
 import { frameReady, posterSize, posterTime } from '../shared/media/poster-frame.js';
 import { createPosterCache } from '../shared/media/poster-cache.js';
 
@@ -149,6 +149,39 @@ test('the viewer shows each kind, says why a file cannot be shown, and pages out
   const planned = viewerMarkup({ ...base, presenting: true, followsPlan: true, entry: entry('image'), url: 'u' });
   assert.match(planned, /<button type="button" class="button button-quiet viewer-return-graph" data-action="viewer-return-graph">Back to graph<\/button>/);
   assert.doesNotMatch(planned, /close-viewer|viewer-footer|viewer-description/);
+});
+
+test('where files are typed by their names, only a path ending in .pdf is framed as a PDF; elsewhere the MIME type decides', () => {
+  const base = { index: 0, count: 1, title: 'T', presenting: true, followsPlan: true, allowExternalOpen: true, url: 'assets/x' };
+  const cases = [
+    // path, typed by name, framed
+    ['assets/report.pdf', true, true],
+    ['assets/REPORT.PDF', true, true],
+    ['assets/a.Pdf', true, true],
+    ['assets/evil.svg', true, false],
+    ['assets/evil.html', true, false],
+    ['assets/evil.pdf.html', true, false],
+    ['assets/evil.pdf/', true, false],
+    ['assets/pdf', true, false],
+    [undefined, true, false],
+    ['assets/evil.svg', false, true],
+    ['assets/report.pdf', false, true],
+  ];
+  for (const [path, filesTypedByName, framed] of cases) {
+    const pdf = entry('pdf', { path });
+    assert.equal(framesPdf(pdf, filesTypedByName), framed, `${path} ${filesTypedByName}`);
+    const markup = viewerMarkup({ ...base, entry: pdf, filesTypedByName });
+    assert.equal(markup.includes('<iframe'), framed, `${path} ${filesTypedByName}`);
+    if (!framed) {
+      assert.match(markup, /<div class="viewer-file"><span class="preview-file-icon" aria-hidden="true">.*<\/span><p>A preview is not available for this file\.<\/p><\/div>/);
+      assert.equal(markup, viewerMarkup({ ...base, entry: entry('document', { path }), filesTypedByName }).replace('/ DOCUMENT<', '/ PDF<'));
+    }
+  }
+  assert.equal(framesPdf(entry('document', { path: 'assets/a.pdf' }), true), false);
+  // Outside a presentation a file card that is not framed points to the open link below.
+  const studio = viewerMarkup({ ...base, presenting: false, followsPlan: false, entry: entry('pdf', { path: 'assets/e.svg' }), filesTypedByName: true });
+  assert.match(studio, /<p>Open this file in its viewer using the button below\.<\/p>/);
+  assert.doesNotMatch(studio, /<iframe/);
 });
 
 test('posters come from one second in, or half-way through a short video, at most 480 pixels', () => {

@@ -35,7 +35,8 @@ function start() {
 
   view = createGraphView({
     graph,
-    attachments: { url: relativeAttachmentUrl, transcript: transcriptReader(transcripts) },
+    // Opened from file://, the browser types each file beside the page by its name.
+    attachments: { url: relativeAttachmentUrl, transcript: transcriptReader(transcripts), filesTypedByName: true },
     hooks: {
       onHeader: renderHeader,
       isDialogOpen: () => $('graph-description-dialog').open,

@@ -98,7 +98,7 @@ void BM_EditableBackup(benchmark::State& state) {
   const auto record = f.record();
   std::atomic<bool> cancel{false};
   for (auto _ : state) {
-    auto written = backup::write_folder(f.root / "out", f.root / "project", record, cancel, nullptr);
+    auto written = backup::write_folder(f.root / "out", f.root / "project", record, cancel, nullptr, f.root);
     if (!written) state.SkipWithError(written.error().c_str());
     state.PauseTiming();
     f.clear_out();
@@ -113,7 +113,7 @@ void BM_PresentationZip(benchmark::State& state) {
   const std::string page(2 * 1024 * 1024, 'p');
   std::atomic<bool> cancel{false};
   for (auto _ : state) {
-    auto written = exporting::write_zip(f.root / "out/bench.zip", f.root / "project", record, "Bench", page, cancel, nullptr);
+    auto written = exporting::write_zip(f.root / "out/bench.zip", f.root / "project", record, "Bench", page, cancel, nullptr, f.root);
     if (!written) state.SkipWithError(written.error().c_str());
     state.PauseTiming();
     f.clear_out();

@@ -6,6 +6,7 @@
 #include "app/job.hpp"
 #include "app/library_commands.hpp"
 #include "app/native_state.hpp"
+#include "export/unfinished.hpp"
 
 namespace app {
 namespace {
@@ -36,6 +37,8 @@ constexpr std::array<Entry, 10> table{{
 std::expected<std::shared_ptr<NativeState>, std::string> open_native_state(const std::filesystem::path& root) {
   auto library = store::Store::open_library(root);
   if (!library) return std::unexpected(library.error());
+  // With the library's lock held: what an export killed in an earlier run left in the user's folder.
+  exporting::remove_unfinished_export(root);
   return std::make_shared<NativeState>(NativeState{
       std::make_shared<Guarded<store::Store>>(std::move(*library)), std::make_shared<ExportSlot>()});
 }

@@ -47,17 +47,22 @@ void deliver(EventSink& events, const char* event, const nlohmann::json& payload
 
 nlohmann::json progress_value(const exporting::Progress& progress) { return nlohmann::json(progress.to_json()); }
 
-// The open session's record and folder, taken under the store lock, which is released at once.
+// The open session's record and folder, taken under the store lock, which is released at once;
+// also the library's root, where the export notes what it is writing until it is done.
 template <class Take>
-std::expected<store::Snapshot, std::string> snapshot_of(const Context& context, Take take) {
+std::expected<store::Snapshot, std::string> snapshot_of(const Context& context, std::filesystem::path& library_root,
+                                                        Take take) {
   auto locked = context.state.store->lock();
   if (!locked) return std::unexpected(locked.error());
+  library_root = (**locked).root();
   return take(**locked);
 }
 
 CommandResult export_editable_job(const Context& context, const std::string& session, std::uint64_t revision,
                                   const std::string& job, const std::atomic<bool>& cancel) {
-  auto snapshot = snapshot_of(context, [&](store::Store& library) { return library.snapshot(session, revision); });
+  std::filesystem::path library_root;
+  auto snapshot =
+      snapshot_of(context, library_root, [&](store::Store& library) { return library.snapshot(session, revision); });
   if (!snapshot) return std::unexpected(snapshot.error());
   auto chosen = context.dialogs.pick_folder("Choose where to create the editable backup folder");
   if (!chosen) return nlohmann::ordered_json(nullptr);
@@ -66,15 +71,16 @@ CommandResult export_editable_job(const Context& context, const std::string& ses
   const exporting::ProgressSink sink = [&context, &job](const exporting::Progress& progress) {
     deliver(context.events, backup_event, {{"job", job}, {"progress", progress_value(progress)}});
   };
-  auto written = backup::write_folder(*folder, snapshot->folder, snapshot->record, cancel, sink);
+  auto written = backup::write_folder(*folder, snapshot->folder, snapshot->record, cancel, sink, library_root);
   if (!written) return std::unexpected(written.error());
   return nlohmann::ordered_json(store::utf8_lossy(written->native()));
 }
 
 CommandResult export_presentation_job(const Context& context, const std::string& session, std::uint64_t revision,
                                       const std::string& name, const std::atomic<bool>& cancel) {
-  auto snapshot =
-      snapshot_of(context, [&](store::Store& library) { return library.presentation_snapshot(session, revision); });
+  std::filesystem::path library_root;
+  auto snapshot = snapshot_of(context, library_root,
+                              [&](store::Store& library) { return library.presentation_snapshot(session, revision); });
   if (!snapshot) return std::unexpected(snapshot.error());
   auto transcripts = exporting::collect_transcripts(snapshot->folder, snapshot->record);
   if (!transcripts) return std::unexpected(transcripts.error());
@@ -87,7 +93,8 @@ CommandResult export_presentation_job(const Context& context, const std::string&
   const exporting::ProgressSink sink = [&context](const exporting::Progress& progress) {
     deliver(context.events, presentation_event, progress_value(progress));
   };
-  auto written = exporting::write_zip(*destination, snapshot->folder, snapshot->record, name, page, cancel, sink);
+  auto written = exporting::write_zip(*destination, snapshot->folder, snapshot->record, name, page, cancel, sink,
+                                      library_root);
   if (!written) return std::unexpected(written.error());
   return nlohmann::ordered_json(true);
 }

@@ -20,6 +20,7 @@
 #include "export/copy_plan.hpp"
 #include "export/file_io.hpp"
 #include "export/sha256.hpp"
+#include "export/unfinished.hpp"
 #include "store/files.hpp"
 #include "store/internal.hpp"
 #include "store/random.hpp"
@@ -60,10 +61,15 @@ Result<fs::path> canonical_folder(const fs::path& chosen) {
   return fs::path(real.get());
 }
 
-// Creates "Graph-<title> - Editable-XXXXXX" inside `parent`, drawing new letters on a collision.
-Result<fs::path> create_backup_folder(const fs::path& parent, const std::string& cleaned) {
+// Creates "Graph-<title> - Editable-XXXXXX" inside `parent`, drawing new letters on a collision;
+// the folder is noted in the library before it exists.
+Result<fs::path> create_backup_folder(const fs::path& parent, const std::string& cleaned,
+                                      exporting::UnfinishedNote& note) {
   for (int attempt = 0;; ++attempt) {
     auto path = parent / folder_name(cleaned, store::random_alnum(6));
+    struct stat taken {};
+    if (attempt < 100 && ::lstat(path.c_str(), &taken) == 0) continue;
+    if (auto noted = note.record(exporting::Unfinished::backup_folder, path); !noted) return std::unexpected(noted.error());
     if (::mkdir(path.c_str(), 0777) == 0) return path;
     const int error = errno;
     if (error == EEXIST && attempt < 100) continue;
@@ -192,7 +198,7 @@ Result<void> sync_folders_up(const fs::path& top, const fs::path& file, std::set
 
 std::expected<fs::path, std::string> write_folder(const fs::path& chosen, const fs::path& project_folder,
                                                   const store::Record& record, const std::atomic<bool>& cancel,
-                                                  const exporting::ProgressSink& sink) {
+                                                  const exporting::ProgressSink& sink, const fs::path& library_root) {
   const nlohmann::json& document = *record.graph;
   if (auto valid = validation::validate(document); !valid) return fail(valid.error());
   Writer writer(cancel, sink);
@@ -200,7 +206,8 @@ std::expected<fs::path, std::string> write_folder(const fs::path& chosen, const 
 
   auto parent = canonical_folder(chosen);
   if (!parent) return fail(parent.error());
-  auto created = create_backup_folder(*parent, cleaned_title(document));
+  exporting::UnfinishedNote note(library_root);  // goes after the folder
+  auto created = create_backup_folder(*parent, cleaned_title(document), note);
   if (!created) return fail(created.error());
   PendingFolder pending;
   pending.own(*created);

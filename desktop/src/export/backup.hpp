@@ -2,7 +2,9 @@
 // The editable backup writer: the saved revision of a graph, with every attachment file, written as
 // a new portable graph folder (graph.json plus assets/) inside a folder the user chose. The folder
 // has its final name from the start but holds no graph.json until every copied file and the
-// document have been read back and verified; any failure or cancellation removes it whole.
+// document have been read back and verified; any failure or cancellation removes it whole. Until
+// then it is noted in the library at `library_root` (see UnfinishedNote), so that a run killed in
+// the middle has it removed at the next start.
 #include <atomic>
 #include <expected>
 #include <filesystem>
@@ -19,6 +21,7 @@ std::expected<std::filesystem::path, std::string> write_folder(const std::filesy
                                                                const std::filesystem::path& project_folder,
                                                                const store::Record& record,
                                                                const std::atomic<bool>& cancel,
-                                                               const exporting::ProgressSink& sink);
+                                                               const exporting::ProgressSink& sink,
+                                                               const std::filesystem::path& library_root);
 
 }  // namespace backup

@@ -1,6 +1,7 @@
 #include "export/presentation_zip.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -11,6 +12,8 @@
 
 #include "export/copy_plan.hpp"
 #include "export/file_io.hpp"
+#include "export/unfinished.hpp"
+#include "export/zip64_records.hpp"
 #include "export/zip_sources.hpp"
 #include "store/files.hpp"
 #include "store/internal.hpp"
@@ -41,9 +44,13 @@ class TemporaryFile {
   File file;
 };
 
-Result<void> create_temporary(const fs::path& folder, TemporaryFile& temporary) {
+// Creates the temporary file under a fresh name, noted in the library before it exists.
+Result<void> create_temporary(const fs::path& folder, TemporaryFile& temporary, UnfinishedNote& note) {
   for (int attempt = 0;; ++attempt) {
     auto path = folder / store::internal::in_progress_name(store::internal::temporary_file_prefix);
+    struct stat taken {};
+    if (attempt < 100 && ::lstat(path.c_str(), &taken) == 0) continue;
+    if (auto noted = note.record(Unfinished::presentation_zip, path); !noted) return noted;
     auto opened = open_file(path, O_RDWR | O_CREAT | O_EXCL, 0600);
     if (opened) {
       temporary.path = std::move(path);
@@ -133,6 +140,9 @@ Result<void> write_archive(TemporaryFile& temporary, const std::string& name, st
     return fail(zip_message(zip_get_error(archive)));
   }
   open.release();
+  std::vector<std::uint64_t> sizes{0, 0, page.size()};
+  for (const auto& planned : plan) sizes.push_back(planned.size);
+  if (auto mended = mend_zip64_records(temporary.file, sizes); !mended) return mended;
   return sync_file(temporary.file);
 }
 
@@ -175,7 +185,8 @@ bool valid_presentation_name(std::string_view name) {
 
 std::expected<void, std::string> write_zip(const fs::path& destination, const fs::path& project_folder,
                                            const store::Record& record, const std::string& name, std::string_view page,
-                                           const std::atomic<bool>& cancel, const ProgressSink& sink) {
+                                           const std::atomic<bool>& cancel, const ProgressSink& sink,
+                                           const fs::path& library_root) {
   if (!valid_presentation_name(name)) return fail("Invalid presentation name.");
   if (page.size() > page_limit) return fail("Presentation metadata is too large.");
   if (auto stop = cancelled(cancel); !stop) return stop;
@@ -186,8 +197,9 @@ std::expected<void, std::string> write_zip(const fs::path& destination, const fs
   }
   const fs::path folder = destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
 
+  UnfinishedNote note(library_root);  // goes after the temporary file
   TemporaryFile temporary;
-  if (auto created = create_temporary(folder, temporary); !created) return created;
+  if (auto created = create_temporary(folder, temporary, note); !created) return created;
 
   auto plan = plan_copies(project_folder, record);
   if (!plan) return fail(plan.error());

@@ -113,7 +113,7 @@ zip_int64_t AttachmentSource::handle(void* data, zip_uint64_t length, zip_source
       zip_stat_init(stat);
       // A large entry's size is not told: libzip then writes the entry in large-file mode (ZIP64
       // sizes) from its local header on. (libzip 1.7 still writes the central directory record of
-      // an entry of exactly 0xFFFFFFFF bytes without its sizes; the read-back refuses that archive.)
+      // an entry of exactly 0xFFFFFFFF bytes without its sizes; mend_zip64_records puts them in.)
       if (!large()) {
         stat->valid = ZIP_STAT_SIZE;
         stat->size = planned_.size;

@@ -21,7 +21,7 @@ class BackupTest : public ::testing::Test {
   BackupTest() : project(temp / "project") { fs::create_directories(chosen); }
 
   std::expected<fs::path, std::string> write() {
-    return backup::write_folder(chosen, project.folder(), project.record(), reports.cancel, reports.sink());
+    return backup::write_folder(chosen, project.folder(), project.record(), reports.cancel, reports.sink(), temp.path());
   }
   std::size_t document_length() { return project.document().dump().size(); }
 

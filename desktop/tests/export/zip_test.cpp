@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <ctime>
+#include <fstream>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -60,7 +61,8 @@ class ZipTest : public ::testing::Test {
   ZipTest() : project(temp / "project") { fs::create_directories(out); }
 
   std::expected<void, std::string> write(const std::string& name = "Case Study") {
-    return exporting::write_zip(destination, project.folder(), project.record(), name, page, reports.cancel, reports.sink());
+    return exporting::write_zip(destination, project.folder(), project.record(), name, page, reports.cancel, reports.sink(),
+                                temp.path());
   }
   // What the destination folder holds besides the destination: never a temporary file.
   std::vector<std::string> leftovers() {
@@ -243,6 +245,74 @@ TEST_F(ZipTest, AStoredFileThatChangesSizeDuringTheExportFailsIt) {
     EXPECT_EQ(written.error(), "Attachment changed during export: Case Study/assets/a.bin");
     EXPECT_TRUE(leftovers().empty());
     EXPECT_EQ(read_file(destination), "an older file");
+  }
+}
+
+// An attachment of exactly 0xFFFFFFFF bytes (a sparse stored file) goes into the archive in
+// large-file mode, its central record carries its sizes, and a reader gets its size and the entry
+// after it right. The archive itself holds 4 GiB: skipped where the disk has not room for it.
+TEST_F(ZipTest, AnAttachmentOfExactly0xFFFFFFFFBytesReadsBackWithItsSizes) {
+  constexpr std::uintmax_t size = 0xFFFFFFFFull;
+  if (fs::space(temp.path()).available < 3 * size) GTEST_SKIP() << "the disk has not 12 GiB free for a 4 GiB archive";
+  const auto big = project.attach("assets/big.bin", "");
+  fs::resize_file(project.stored(big), size);
+  project.attach("assets/after.txt", "after the large one", "text/plain");
+
+  auto written = write();
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_TRUE(leftovers().empty());
+
+  int code = 0;
+  std::unique_ptr<zip_t, decltype(&zip_discard)> archive(zip_open(destination.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code), &zip_discard);
+  ASSERT_TRUE(archive) << code;
+  ASSERT_EQ(zip_get_num_entries(archive.get(), 0), 5);
+  zip_stat_t stat;
+  ASSERT_EQ(zip_stat_index(archive.get(), 3, 0, &stat), 0);
+  EXPECT_STREQ(stat.name, "Case Study/assets/big.bin");
+  EXPECT_EQ(stat.size, size);
+  EXPECT_EQ(stat.comp_size, size);
+  EXPECT_EQ(stat.comp_method, ZIP_CM_STORE);
+  std::unique_ptr<zip_file_t, decltype(&zip_fclose)> after(zip_fopen_index(archive.get(), 4, 0), &zip_fclose);
+  ASSERT_TRUE(after);
+  std::string text(64, '\0');
+  text.resize(static_cast<std::size_t>(zip_fread(after.get(), text.data(), text.size())));
+  EXPECT_EQ(text, "after the large one");
+
+  // The central records: the large entry's 32-bit sizes are 0xFFFFFFFF and its ZIP64 extra field
+  // holds both; the entry after it, which needs the extra field for its offset, has its sizes
+  // there too (Info-ZIP's unzip reads them from there after an entry of exactly that size).
+  const auto length = fs::file_size(destination);
+  std::ifstream in(destination, std::ios::binary);
+  std::string tail(4096, '\0');
+  in.seekg(static_cast<std::streamoff>(length - tail.size()));
+  in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+  auto number = [&](std::size_t offset, int width) {
+    std::uint64_t value = 0;
+    for (int i = width - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(tail[offset + i]);
+    return value;
+  };
+  auto record = [&](const std::string& name) {
+    for (auto found = tail.find("PK\x01\x02"); found != std::string::npos; found = tail.find("PK\x01\x02", found + 1)) {
+      if (number(found + 28, 2) == name.size() && tail.compare(found + 46, name.size(), name) == 0) return found;
+    }
+    return std::string::npos;
+  };
+  struct Case {
+    std::string name;
+    std::vector<std::uint64_t> extra;  // the ZIP64 extra field's values
+  };
+  for (const auto& c : std::vector<Case>{{"Case Study/assets/big.bin", {size, size}},
+                                         {"Case Study/assets/after.txt", {19, 19, size + 254}}}) {
+    const auto at = record(c.name);
+    ASSERT_NE(at, std::string::npos) << c.name;
+    EXPECT_EQ(number(at + 20, 4), 0xFFFFFFFFu) << c.name;
+    EXPECT_EQ(number(at + 24, 4), 0xFFFFFFFFu) << c.name;
+    EXPECT_EQ(number(at + 42, 4), c.extra.size() == 3 ? 0xFFFFFFFFu : 179u) << c.name;
+    const auto extra = at + 46 + c.name.size();
+    ASSERT_EQ(number(at + 30, 2), 4 + 8 * c.extra.size()) << c.name;
+    ASSERT_EQ(number(extra, 2), 1u) << c.name;
+    ASSERT_EQ(number(extra + 2, 2), 8 * c.extra.size()) << c.name;
+    for (std::size_t i = 0; i < c.extra.size(); ++i) EXPECT_EQ(number(extra + 4 + 8 * i, 8), c.extra[i]) << c.name << " " << i;
   }
 }
 

@@ -45,7 +45,7 @@ export const operationOrder = Object.freeze([
 
 /**
  * The engine over `graph`, loading attachments through `attachments` ({url, allowExternalOpen,
- * transcript}) and calling the optional `hooks` at their moments.
+ * filesTypedByName, transcript}) and calling the optional `hooks` at their moments.
  */
 export function createGraphView({ graph, attachments = {}, hooks = {} } = {}, page = globalThis.document) {
   const onAssign = {};

@@ -32,7 +32,19 @@ function fileNote(kind, text) {
   return `<div class="viewer-file"><span class="preview-file-icon" aria-hidden="true">${previewSymbol(kind)}</span><p>${escapeHtml(text)}</p></div>`;
 }
 
-function bodyMarkup({ entry, url, presenting, linkOffered, audio }) {
+/**
+ * Whether the viewer shows the entry's file in a frame as a PDF. Where the browser types a framed
+ * file by its name (`filesTypedByName`, a page opened from file://), a PDF entry whose path does not
+ * end in ".pdf" could be a page or an SVG whose script would run in the frame: only a path ending in
+ * ".pdf" (in any case) is framed there. Elsewhere the file's answer carries its own type, and a PDF
+ * entry is framed by its MIME type.
+ */
+export function framesPdf(entry, filesTypedByName) {
+  if (entry.kind !== 'pdf') return false;
+  return !filesTypedByName || (typeof entry.path === 'string' && /\.pdf$/i.test(entry.path));
+}
+
+function bodyMarkup({ entry, url, presenting, linkOffered, audio, filesTypedByName }) {
   if (url) {
     const source = escapeHtml(url);
     const name = escapeHtml(entry.name);
@@ -44,6 +56,7 @@ function bodyMarkup({ entry, url, presenting, linkOffered, audio }) {
       case 'audio':
         return audio;
       case 'pdf':
+        if (!framesPdf(entry, filesTypedByName)) return fileNote('document', presenting || !linkOffered ? viewerTexts.noPreview : viewerTexts.openBelow);
         return '<div class="viewer-pdf-shell"><div class="viewer-pdf-toolbar">'
           + '<p class="viewer-pdf-status" role="status" hidden></p>'
           + '<button type="button" class="button button-quiet" data-pdf-fullscreen aria-pressed="false">Full screen</button></div>'
@@ -60,16 +73,17 @@ function bodyMarkup({ entry, url, presenting, linkOffered, audio }) {
 /**
  * The viewer content for the preview entry `entry` at `index` of `count`: `title` is the item's
  * preview title, `url` the file's address or null, `audio` the player markup of an audio entry;
- * `followsPlan` swaps the close button and the pager for "Back to graph".
+ * `followsPlan` swaps the close button and the pager for "Back to graph"; `filesTypedByName` tells
+ * that the browser types the file by its name (see `framesPdf`).
  */
-export function viewerMarkup({ entry, index, count, title, url, presenting, followsPlan, allowExternalOpen, audio = '' }) {
+export function viewerMarkup({ entry, index, count, title, url, presenting, followsPlan, allowExternalOpen, audio = '', filesTypedByName = false }) {
   const linkOffered = offersExternalOpen({ url, presenting, allowExternalOpen });
   const leave = followsPlan
     ? '<button type="button" class="button button-quiet viewer-return-graph" data-action="viewer-return-graph">Back to graph</button>'
     : '<button type="button" class="preview-close" data-action="close-viewer" aria-label="Close viewer">×</button>';
   const heading = `<header class="viewer-heading"><div><p class="eyebrow">${escapeHtml(title)} / ${escapeHtml(entry.kind.toUpperCase())}</p>`
     + `<h2>${escapeHtml(entry.name)}</h2></div>${leave}</header>`;
-  const body = `<div class="viewer-body">${bodyMarkup({ entry, url, presenting, linkOffered, audio })}</div>`;
+  const body = `<div class="viewer-body">${bodyMarkup({ entry, url, presenting, linkOffered, audio, filesTypedByName })}</div>`;
 
   let description = '';
   if (hasText(entry.description) || hasText(entry.source)) {

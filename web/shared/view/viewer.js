@@ -78,6 +78,7 @@ export function createViewer(context, dwell) {
       presenting: state.presentationMode,
       followsPlan: state.viewerFollowsPlan,
       allowExternalOpen: attachments.allowExternalOpen,
+      filesTypedByName: attachments.filesTypedByName === true,
       audio: entry.kind === 'audio' && url ? ops.audioMarkup(entry, url) : '',
     });
 
