@@ -54,14 +54,33 @@ struct Source {
   nlohmann::json document;
 };
 
-std::expected<Source, std::string> read_source(const fs::path& folder) {
+// The graph folder, opened: as given (links followed), or below the picked folder without a link.
+std::expected<store::Descriptor, std::string> open_graph_folder(const fs::path& folder, const fs::path& within) {
+  const auto cannot_access = [&](const std::string& why) {
+    return fail("Cannot access the selected folder " + quoted_path(folder) + ": " + why);
+  };
+  const auto relative = within.empty() ? fs::path() : folder.lexically_relative(within);
+  const bool below = !relative.empty() && relative != ".";
   // O_PATH opens nothing but the name, so whatever stands there (a FIFO too) answers at once.
-  store::Descriptor opened(::open(folder.c_str(), O_PATH | O_CLOEXEC));
+  store::Descriptor opened(::open((below ? within : folder).c_str(), O_PATH | O_CLOEXEC));
   struct stat info {};
-  if (!opened || ::fstat(opened.get(), &info) != 0) {
-    return fail("Cannot access the selected folder " + quoted_path(folder) + ": " + os_error(errno));
+  if (!opened || ::fstat(opened.get(), &info) != 0) return cannot_access(os_error(errno));
+  if (below) {
+    if (!S_ISDIR(info.st_mode)) return cannot_access(os_error(ENOTDIR));
+    auto inner = store::open_contained_folder(opened, relative.generic_string());
+    if (!inner) return cannot_access(inner.error());
+    opened = std::move(*inner);
+    if (::fstat(opened.get(), &info) != 0) return cannot_access(os_error(errno));
   }
   if (!S_ISDIR(info.st_mode)) return fail("Choose the extracted folder that directly contains graph.json.");
+  return opened;
+}
+
+std::expected<Source, std::string> read_source(const fs::path& folder, const fs::path& within) {
+  auto graph_folder = open_graph_folder(folder, within);
+  if (!graph_folder) return fail(graph_folder.error());
+  store::Descriptor opened = std::move(*graph_folder);
+  struct stat info {};
 
   if (::fstatat(opened.get(), "graph.json", &info, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) {
@@ -113,15 +132,15 @@ std::expected<void, std::string> assemble(const fs::path& assembly, const Source
 
 }  // namespace
 
-std::expected<nlohmann::json, std::string> read_import_graph(const fs::path& folder) {
-  auto source = read_source(folder);
+std::expected<nlohmann::json, std::string> read_import_graph(const fs::path& folder, const fs::path& within) {
+  auto source = read_source(folder, within);
   if (!source) return fail(source.error());
   return std::move(source->document);
 }
 
 std::expected<std::optional<std::string>, std::string> import_conflict(const store::Store& library,
-                                                                       const fs::path& folder) {
-  auto document = read_import_graph(folder);
+                                                                       const fs::path& folder, const fs::path& within) {
+  auto document = read_import_graph(folder, within);
   if (!document) return fail(document.error());
   auto exists = occupied(library.directory(store::graph_id(*document)));
   if (!exists) return fail(exists.error());
@@ -130,9 +149,9 @@ std::expected<std::optional<std::string>, std::string> import_conflict(const sto
 }
 
 std::expected<store::Opened, std::string> import_as(store::Store& library, const fs::path& folder,
-                                                    bool separate_copy) {
+                                                    bool separate_copy, const fs::path& within) {
   // Read again: the folder may have changed while the user was asked.
-  auto source = read_source(folder);
+  auto source = read_source(folder, within);
   if (!source) return fail(source.error());
   auto* document = &source->document;
 

@@ -151,6 +151,23 @@ std::expected<OpenFile, std::string> open_contained(const fs::path& folder, std:
   return open_contained(*opened, *base, relative);
 }
 
+std::expected<Descriptor, std::string> open_contained_folder(const Descriptor& folder, std::string_view relative) {
+  Descriptor current;
+  std::size_t begin = 0;
+  while (true) {
+    const auto slash = relative.find('/', begin);
+    const auto segment = relative.substr(begin, slash == std::string_view::npos ? slash : slash - begin);
+    if (unsafe_segment(segment)) return fail(unsafe_path_message);
+    const int parent = current ? current.get() : folder.get();
+    const std::string name(segment);
+    Descriptor next(::openat(parent, name.c_str(), folder_flags | O_NOFOLLOW));
+    if (!next) return open_failure(parent, name, errno);
+    current = std::move(next);
+    if (slash == std::string_view::npos) return current;
+    begin = slash + 1;
+  }
+}
+
 std::expected<fs::path, std::string> check_contained(const fs::path& folder, std::string_view relative) {
   auto base = resolved_folder(folder);
   if (!base) return std::unexpected(base.error());

@@ -5,7 +5,8 @@
 // that follows (the checks and the reading) uses that descriptor:
 // - open_folder: a folder to resolve paths below it; the folder itself may be reached through a link;
 // - open_contained: a regular file at a relative path below an open folder, each segment opened
-//   relative to the one above without following a link, so the file is inside the folder;
+//   relative to the one above without following a link, so the file is inside the folder
+//   (open_contained_folder: the same for a folder);
 // - open_regular: a regular file by its path, the last component optionally refused as a link.
 // Nothing here waits on a FIFO or opens a device: a file is opened without blocking, and only after
 // its own metadata said it is a regular file; what the open descriptor then reports is what counts.
@@ -63,6 +64,11 @@ std::expected<OpenFile, std::string> open_contained(const Descriptor& folder, co
                                                     std::string_view relative);
 // The same below a folder given by its path; the answer's path is canonical.
 std::expected<OpenFile, std::string> open_contained(const std::filesystem::path& folder, std::string_view relative);
+
+// The folder at `relative` below an open folder, each segment opened relative to the one above
+// without following a link. Failures as open_contained's; a segment that is not a folder gives the
+// system's error text.
+std::expected<Descriptor, std::string> open_contained_folder(const Descriptor& folder, std::string_view relative);
 
 // Only checks what open_contained would open, without opening the file: the canonical path of the
 // regular file at `relative` below `folder`, or the same failures.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "app/guarded.hpp"
+#include "app/import_commands.hpp"
 #include "fixtures.hpp"
 #include "import/graph_import.hpp"
 #include "racer.hpp"
@@ -202,5 +203,44 @@ TEST(ImportSpecialFiles, LinksFifosAndDevicesInTheFolderAreRefusedWithAClearMess
 TEST(ImportRace, LinksSwappedInDuringImportsNeverBringOutsideFilesIn) { race_imports(Swap::links); }
 
 TEST(ImportRace, FifosSwappedInDuringImportsNeverHoldTheLibrary) { race_imports(Swap::fifos); }
+
+// The graph folder found below the picked folder is exchanged with a link to a whole graph folder
+// elsewhere between the search and the import: the import reaches the graph folder from the picked
+// one without following a link, so it imports the folder that was found, or nothing.
+TEST(ImportRace, AGraphFolderSwappedForALinkAfterTheSearchIsNeverImportedFromElsewhere) {
+  TempDir home, picked, outside;
+  const auto found = picked / "Graph-Case - Editable";
+  graph_folder(found, "graph-raced", kFiles);
+  const auto elsewhere = outside / "Elsewhere";
+  auto outside_document = store_test::make_graph("graph-raced", kOutsideTitle);
+  import_test::write_graph_folder(elsewhere, outside_document, {});
+  fs::create_directories(home / "spares");
+  fs::create_directory_symlink(elsewhere, home / "spares" / "link");
+  app::Guarded<store::Store> library(must(store::Store::open_library(home / "library")));
+  import_test::ScriptedDialogs dialogs;
+
+  std::atomic<std::size_t> imported{0};
+  const auto import_once = [&] {
+    auto opened = app::import_project_job(library, dialogs, [](app::MessageBox) {}, picked.path());
+    if (!opened) {  // the graph folder had become a link, or something else, when it was read
+      EXPECT_TRUE(opened.error().find("Symbolic links are not accepted in projects.") != std::string::npos ||
+                  opened.error().find("Not a directory (os error 20)") != std::string::npos)
+          << opened.error();
+      return;
+    }
+    if (!*opened) return;  // the search saw the link and found no graph folder
+    imported.fetch_add(1);
+    EXPECT_EQ((*(*opened)->graph)["graph"]["title"], "Fixture graph") << "a graph folder elsewhere was imported";
+    auto locked = must(library.lock());
+    fs::remove_all(locked->directory(store::graph_id(*(*opened)->graph)));
+  };
+  test_support::Racer racer({{found, home / "spares" / "link"}});
+  // The window between the search and the reading is short: more rounds than above.
+  const auto stuck = test_support::run_watched({import_once}, 4 * kImports, kLimit, {});
+  EXPECT_GT(racer.stop(), 0u);
+  EXPECT_EQ(racer.error(), 0);
+  EXPECT_EQ(stuck, "");
+  std::cout << "imports: " << imported << " of " << 4 * kImports << "\n";
+}
 
 }  // namespace
