@@ -2,8 +2,8 @@
 // change while it is read: it is opened once, and graph.json and every attachment are opened below
 // that descriptor one segment at a time, never through a link or a ".." segment, without waiting on
 // anything that is not a regular file, and read from the descriptor that was checked. graph.json is
-// read within the size limit and must pass the graph validation. The new project is assembled out of sight and appears by one rename
-// that never replaces anything already at its name.
+// read within the size limit and must pass the graph validation. The new project is assembled out
+// of sight and appears by one rename that never replaces anything already at its name.
 #include "import/graph_import.hpp"
 
 #include <fcntl.h>
@@ -153,17 +153,17 @@ std::expected<store::Opened, std::string> import_as(store::Store& library, const
   // Read again: the folder may have changed while the user was asked.
   auto source = read_source(folder, within);
   if (!source) return fail(source.error());
-  auto* document = &source->document;
+  auto& document = source->document;
 
   if (separate_copy) {
-    auto& header = (*document)["graph"];
+    auto& header = document["graph"];
     const auto title = store::internal::string_member(header, "title");
     header["id"] = "graph-" + store::random_uuid();
     header["title"] = title + " (imported copy)";
-    if (auto valid = validation::validate(*document); !valid) return fail(valid.error());
+    if (auto valid = validation::validate(document); !valid) return fail(valid.error());
   }
 
-  const auto id = store::graph_id(*document);
+  const auto id = store::graph_id(document);
   const fs::path target = library.directory(id);
   auto exists = occupied(target);
   if (!exists) return fail(exists.error());
@@ -174,7 +174,7 @@ std::expected<store::Opened, std::string> import_as(store::Store& library, const
   const fs::path projects = library.root() / "projects";
   auto assembly = store::internal::new_in_progress_folder(projects, store::internal::import_folder_prefix);
   if (!assembly) return fail(assembly.error());
-  auto published = assemble(*assembly, *source, folder, *document);
+  auto published = assemble(*assembly, *source, folder, document);
   if (published) published = publish(*assembly, target);
   if (!published) {
     store::internal::remove_tree(*assembly);

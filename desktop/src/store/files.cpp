@@ -3,14 +3,11 @@
 #include "store/files.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <locale>
-#include <memory>
 #include <ostream>
 #include <streambuf>
 #include <system_error>

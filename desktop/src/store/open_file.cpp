@@ -93,8 +93,7 @@ std::expected<OpenFile, std::string> open_checked(int parent, const char* name, 
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return fail_errno(errno);
   if (!S_ISREG(info.st_mode)) return fail(refusal);
-  return OpenFile{std::move(file), static_cast<std::uint64_t>(info.st_size), info.st_ino, info.st_dev,
-                  std::move(path)};
+  return OpenFile{std::move(file), static_cast<std::uint64_t>(info.st_size), std::move(path)};
 }
 
 std::expected<fs::path, std::string> resolved_folder(const fs::path& folder) {

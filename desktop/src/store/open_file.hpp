@@ -10,8 +10,6 @@
 // - open_regular: a regular file by its path, the last component optionally refused as a link.
 // Nothing here waits on a FIFO or opens a device: a file is opened without blocking, and only after
 // its own metadata said it is a regular file; what the open descriptor then reports is what counts.
-#include <sys/types.h>
-
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -48,8 +46,6 @@ class Descriptor {
 struct OpenFile {
   Descriptor descriptor;
   std::uint64_t size = 0;
-  ino_t inode = 0;
-  dev_t device = 0;
   std::filesystem::path path;  // how it was reached, for messages and for the caller's records
 };
 
