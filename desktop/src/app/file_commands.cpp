@@ -49,7 +49,11 @@ CommandResult read_transcript(const Context& context, nlohmann::json& args) {
     if (file->file.size > transcript_limit || file->file.mime != "application/json") {
       return std::unexpected(std::string("Select a JSON transcript smaller than 16 MiB."));
     }
-    auto value = store::read_json_limited(file->path, transcript_limit);
+    // Opened below the project folder segment by segment, as a regular file only: the stored file
+    // is read from the one descriptor that was checked.
+    auto opened = store::open_contained(library.session()->folder, file->file.path);
+    if (!opened) return std::unexpected(opened.error());
+    auto value = store::read_json_limited(*opened, transcript_limit);
     if (!value) return std::unexpected(value.error());
     return value->dump();
   });

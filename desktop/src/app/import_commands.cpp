@@ -38,7 +38,7 @@ std::expected<std::optional<store::Opened>, std::string> import_project_job(Guar
   {
     auto locked = library.lock();
     if (!locked) return std::unexpected(locked.error());
-    auto checked = graph_import::import_conflict(**locked, *folder);
+    auto checked = graph_import::import_conflict(**locked, *folder, picked);
     if (!checked) return std::unexpected(checked.error() + notice);
     conflict = std::move(*checked);
   }
@@ -52,7 +52,7 @@ std::expected<std::optional<store::Opened>, std::string> import_project_job(Guar
   auto opened = [&]() -> store::Result<store::Opened> {
     auto locked = library.lock();
     if (!locked) return std::unexpected(locked.error());
-    auto imported = graph_import::import_as(**locked, *folder, conflict.has_value());
+    auto imported = graph_import::import_as(**locked, *folder, conflict.has_value(), picked);
     if (!imported) return std::unexpected(imported.error() + notice);
     return imported;
   }();

@@ -21,14 +21,20 @@ namespace graph_import {
 
 inline constexpr std::uint64_t graph_file_limit = 16ull * 1024 * 1024;
 
-std::expected<nlohmann::json, std::string> read_import_graph(const std::filesystem::path& folder);
+// `within`, when given, is the folder the user picked and in which the search found `folder`: the
+// picked folder may be reached through a link, but the way from it down to the graph folder is
+// opened one folder at a time and never through a link, whatever the names have become since the
+// search. Without it the graph folder itself may be reached through a link.
+std::expected<nlohmann::json, std::string> read_import_graph(const std::filesystem::path& folder,
+                                                             const std::filesystem::path& within = {});
 
 // Nothing when the graph id is new to the library; the document's title (empty when not a string)
 // when a project with that id exists.
 std::expected<std::optional<std::string>, std::string> import_conflict(const store::Store& library,
-                                                                       const std::filesystem::path& folder);
+                                                                       const std::filesystem::path& folder,
+                                                                       const std::filesystem::path& within = {});
 
 std::expected<store::Opened, std::string> import_as(store::Store& library, const std::filesystem::path& folder,
-                                                    bool separate_copy);
+                                                    bool separate_copy, const std::filesystem::path& within = {});
 
 }  // namespace graph_import

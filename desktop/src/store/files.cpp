@@ -3,14 +3,11 @@
 #include "store/files.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <locale>
-#include <memory>
 #include <ostream>
 #include <streambuf>
 #include <system_error>
@@ -18,6 +15,7 @@
 
 #include "json_input/json_input.hpp"
 #include "store/internal.hpp"
+#include "store/open_file.hpp"
 
 namespace store {
 namespace fs = std::filesystem;
@@ -44,23 +42,6 @@ using internal::fail;
 using internal::quoted;
 
 std::unexpected<std::string> fail_errno(int error) { return fail(system_error_text(error)); }
-
-// Closes a descriptor on every path out of a function.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { close(); }
-  int get() const { return fd_; }
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 bool write_all(int fd, const char* data, std::size_t size, int& error) {
   while (size > 0) {
@@ -242,27 +223,28 @@ Result<std::string> internal::compact_text(const nlohmann::json& value, std::siz
 }
 
 Result<void> sync_directory(const fs::path& folder) {
-  Descriptor dir(::open(folder.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_DIRECTORY: a FIFO put in a folder's place is refused at once instead of blocking the open.
+  Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return fail_errno(errno);
   if (::fsync(dir.get()) != 0) return fail_errno(errno);
   return {};
 }
 
 Result<nlohmann::json> read_json_limited(const fs::path& file, std::uint64_t limit) {
-  Descriptor in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return fail_errno(errno);
+  auto opened = open_regular(file, LastLink::follow);
+  if (!opened) return fail(opened.error());
+  return read_json_limited(*opened, limit);
+}
 
+Result<nlohmann::json> read_json_limited(const OpenFile& file, std::uint64_t limit) {
   // Never more than limit + 1 bytes: enough to tell an oversized file without reading it whole.
   const std::uint64_t wanted = limit + 1;
   std::string bytes;
-  struct stat info {};
-  if (::fstat(in.get(), &info) == 0 && S_ISREG(info.st_mode)) {
-    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(info.st_size, limit) + 1));
-  }
+  bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(file.size, limit) + 1));
   char chunk[1 << 16];
   while (bytes.size() < wanted) {
     auto want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, wanted - bytes.size()));
-    ssize_t got = ::read(in.get(), chunk, want);
+    ssize_t got = ::read(file.descriptor.get(), chunk, want);
     if (got < 0) {
       if (errno == EINTR) continue;
       return fail_errno(errno);
@@ -270,61 +252,29 @@ Result<nlohmann::json> read_json_limited(const fs::path& file, std::uint64_t lim
     if (got == 0) break;
     bytes.append(chunk, static_cast<std::size_t>(got));
   }
-  in.close();
   if (bytes.size() > limit) return fail("JSON exceeds the metadata size limit.");
 
   return json_input::parse(bytes);
 }
 
 Result<fs::path> contained_file(const fs::path& folder, std::string_view relative) {
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
-  if (!real) return fail_errno(errno);
-  const fs::path base(real.get());
-
-  fs::path path = base;
-  std::size_t start = 0;
-  while (true) {
-    auto slash = relative.find('/', start);
-    auto segment = relative.substr(start, slash == std::string_view::npos ? slash : slash - start);
-    if (segment.empty() || segment == "." || segment == "..") return fail("Unsafe managed path.");
-    // A NUL would cut the path short at the system interface, so it is as unsafe as a separator.
-    if (segment.find_first_of(std::string_view(":\\\0", 3)) != std::string_view::npos) {
-      return fail("Unsafe managed path.");
-    }
-    path /= segment;
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return fail_errno(errno);
-    if (S_ISLNK(info.st_mode)) return fail("Symbolic links are not accepted in projects.");
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
-  }
-
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-  if (!resolved) return fail_errno(errno);
-  fs::path canonical(resolved.get());
-
-  auto [in_base, in_canonical] =
-      std::mismatch(base.begin(), base.end(), canonical.begin(), canonical.end());
-  struct stat info {};
-  bool regular = ::stat(canonical.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-  if (in_base != base.end() || !regular) {
-    return fail("File escapes its project or is not a regular file.");
-  }
-  return canonical;
+  return check_contained(folder, relative);
 }
 
 Result<std::uint64_t> copy_file(const fs::path& source, const fs::path& target) {
+  auto opened = open_regular(source, LastLink::follow);
+  if (!opened) return fail(opened.error());
+  return copy_file(*opened, target);
+}
+
+Result<std::uint64_t> copy_file(const OpenFile& source, const fs::path& target) {
   bool created = false;
   return internal::copy_file(source, target, created);
 }
 
-Result<std::uint64_t> internal::copy_file(const fs::path& source, const fs::path& target, bool& created) {
+Result<std::uint64_t> internal::copy_file(const OpenFile& source, const fs::path& target, bool& created) {
   created = false;
-  Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return fail_errno(errno);
-  struct stat info {};
-  if (::fstat(in.get(), &info) != 0) return fail_errno(errno);
-  const auto expected = static_cast<std::uint64_t>(info.st_size);
+  const auto expected = source.size;
 
   Descriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (out.get() < 0) return fail_errno(errno);
@@ -333,7 +283,7 @@ Result<std::uint64_t> internal::copy_file(const fs::path& source, const fs::path
   std::vector<char> buffer(1 << 20);
   std::uint64_t copied = 0;
   while (true) {
-    ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+    ssize_t got = ::read(source.descriptor.get(), buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR) continue;
       return fail_errno(errno);

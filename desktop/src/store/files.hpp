@@ -7,6 +7,8 @@
 // - contained_file: resolves a stored relative path to a regular file inside a folder, refusing
 //   unsafe segments and symbolic links;
 // - copy_file: copies into a new file and checks the byte count against the source's size.
+// Reading and copying also take a file opened already (open_file.hpp), which is how a file that
+// must be inside a folder is read: the path is only ever resolved by the one open.
 // Failures are the system's error text ("No such file or directory (os error 2)") or a fixed message.
 #include <cstdint>
 #include <expected>
@@ -16,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "store/open_file.hpp"
 #include "store/record.hpp"
 
 namespace store {
@@ -34,12 +37,18 @@ Result<void> atomic_json(const std::filesystem::path& target, const Record& reco
 
 Result<void> sync_directory(const std::filesystem::path& folder);
 
+// A file by path is opened only when it is a regular file (a FIFO or device is refused with
+// not_regular_message, never waited on); links are followed.
 Result<nlohmann::json> read_json_limited(const std::filesystem::path& file, std::uint64_t limit);
+Result<nlohmann::json> read_json_limited(const OpenFile& file, std::uint64_t limit);
 
 Result<std::filesystem::path> contained_file(const std::filesystem::path& folder,
                                              std::string_view relative);
 
+// The source by path as read_json_limited opens it; an open source is read from where it stands,
+// its size as it was when it was opened.
 Result<std::uint64_t> copy_file(const std::filesystem::path& source,
                                 const std::filesystem::path& target);
+Result<std::uint64_t> copy_file(const OpenFile& source, const std::filesystem::path& target);
 
 }  // namespace store

@@ -41,8 +41,7 @@ void remove_leftovers(const std::filesystem::path& root);
 std::string quoted(const std::filesystem::path& path);
 
 // copy_file that also tells whether it created the target, so a caller removes only its own file.
-Result<std::uint64_t> copy_file(const std::filesystem::path& source, const std::filesystem::path& target,
-                                bool& created);
+Result<std::uint64_t> copy_file(const OpenFile& source, const std::filesystem::path& target, bool& created);
 
 // atomic_json of a record given by its parts, its graph either as a document or as the compact
 // text of one, so that a graph serialised once is written as often as needed without a copy.

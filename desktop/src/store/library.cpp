@@ -113,7 +113,7 @@ Result<Record> Store::record_file(const fs::path& folder, std::string_view name)
   if (::lstat(folder.c_str(), &info) != 0) return fail(system_error_text(errno));
   if (!S_ISDIR(info.st_mode)) return fail("Invalid managed project directory.");
 
-  auto file = contained_file(folder, name);
+  auto file = open_contained(folder, name);
   if (!file) return fail(file.error());
   auto value = read_json_limited(*file, record_limit);
   if (!value) return fail(value.error());

@@ -111,14 +111,14 @@ Result<Opened> Store::recover(std::string_view id, const Record& candidate) {
   const fs::path recovery = folder / ("recovery-" + random_uuid());
   if (::mkdir(recovery.c_str(), 0777) != 0) return fail(system_error_text(errno));
 
-  auto previous = contained_file(folder, "previous.json");
+  auto previous = open_contained(folder, "previous.json");
   if (!previous) return fail(previous.error());
   if (auto copied = store::copy_file(*previous, recovery / "previous.json"); !copied) return fail(copied.error());
 
   const fs::path current_path = folder / "current.json";
   struct stat info {};
   if (::lstat(current_path.c_str(), &info) == 0) {
-    auto current = contained_file(folder, "current.json");
+    auto current = open_contained(folder, "current.json");
     if (!current) return fail(current.error());
     if (auto copied = store::copy_file(*current, recovery / "current.json"); !copied) return fail(copied.error());
   } else if (errno != ENOENT) {

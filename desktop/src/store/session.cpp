@@ -199,11 +199,16 @@ Result<std::vector<Asset>> Store::ingest(std::string_view session_token,
     auto last = path.filename().native();
     if (last.empty() || last == "." || last == "..") return finish(fail("Missing file name."));
 
+    // Opened once, without following a link and without waiting on a FIFO, and copied from that
+    // descriptor: the file looked at above may have been replaced since.
+    auto source = open_regular(path, LastLink::refuse, "Select regular files, without symbolic links.");
+    if (!source) return finish(fail(source.error()));
+
     auto token = random_uuid();
     auto stored = "objects/" + token;
     auto target = session.folder / stored;
     bool created = false;
-    auto copied = internal::copy_file(path, target, created);
+    auto copied = internal::copy_file(*source, target, created);
     if (!copied) {
       // Nothing names a partly copied file; it would only take space in objects/.
       if (created) ::unlink(target.c_str());

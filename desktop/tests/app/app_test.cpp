@@ -5,12 +5,15 @@
 #include <limits>
 #include <mutex>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "app/attachments.hpp"
 #include "app/commands.hpp"
 #include "app/native_state.hpp"
 #include "app/work.hpp"
+#include "racer.hpp"
 
 namespace {
 
@@ -294,6 +297,47 @@ TEST_F(CommandLayerTest, PickedFilesAreIngestedIntoTheOpenSession) {
   dialogs_->answer(std::vector<std::string>{"https://example.invalid/x.png"});
   auto remote = call("pick_attachments", {{"session", json((*opened)["session"])}});
   ASSERT_FALSE(remote);
+}
+
+// Stored transcripts exchanged again and again, one with a link to a JSON file elsewhere, one with
+// a FIFO, while the studio reads them: no read answers the linked file's text, none waits.
+TEST_F(CommandLayerTest, ATranscriptExchangedForALinkOrAFifoIsNeitherReadNorWaitedOn) {
+  auto opened = call("save_project", {{"graph", document()}, {"references", json::object()}});
+  ASSERT_TRUE(opened);
+  const json session = (*opened)["session"];
+  std::vector<std::string> tokens;
+  for (const char* name : {"linked.json", "piped.json"}) {
+    std::ofstream(root_ / name) << "{\"own\":true}";
+    dialogs_->answer(std::vector<std::string>{(root_ / name).string()});
+    auto picked = call("pick_attachments", {{"session", session}});
+    ASSERT_TRUE(picked) << picked.error();
+    tokens.push_back((*picked)[0]["token"].get<std::string>());
+  }
+  const auto stored = [&](const std::string& token) {
+    return state_->store->lock().value()->asset(session.get<std::string>(), token).value().path;
+  };
+  std::ofstream(root_ / "elsewhere.json") << "{\"elsewhere\":true}";
+  std::filesystem::create_symlink(root_ / "elsewhere.json", root_ / "spare-link");
+  ASSERT_EQ(::mkfifo((root_ / "spare-fifo").c_str(), 0600), 0);
+  const std::vector<std::filesystem::path> fifos{root_ / "spare-fifo", stored(tokens[1])};
+  test_support::Racer racer({{stored(tokens[0]), root_ / "spare-link"}, {stored(tokens[1]), root_ / "spare-fifo"}});
+
+  const auto read_once = [&] {
+    for (const auto& token : tokens) {
+      auto text = call("read_transcript", {{"session", session}, {"token", token}});
+      if (text) {
+        EXPECT_EQ(*text, "{\"own\":true}");
+      } else {
+        EXPECT_TRUE(text.error() == "Symbolic links are not accepted in projects." ||
+                    text.error() == "File escapes its project or is not a regular file.")
+            << text.error();
+      }
+    }
+  };
+  const auto stuck = test_support::run_watched({read_once}, 300, std::chrono::seconds(30), fifos);
+  EXPECT_GT(racer.stop(), 0u);
+  EXPECT_EQ(racer.error(), 0);
+  EXPECT_EQ(stuck, "") << "a transcript read waited";
 }
 
 TEST_F(CommandLayerTest, ExportSlotAdmitsOneExportAndCancelReachesIt) {

@@ -33,6 +33,8 @@ std::map<std::string, std::string> tree(const fs::path& folder) {
       picture[relative] = "link " + fs::read_symlink(entry->path()).string();
     } else if (entry->is_directory()) {
       picture[relative] = "folder";
+    } else if (!entry->is_regular_file()) {
+      picture[relative] = "special";  // a FIFO or a device: never read
     } else {
       picture[relative] = "file " + store_test::read_file(entry->path());
     }

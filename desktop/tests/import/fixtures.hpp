@@ -27,7 +27,7 @@ nlohmann::json graph_folder(const fs::path& folder, const std::string& id,
                             const std::map<std::string, std::string>& files, const std::string& title = "Fixture graph");
 
 // Every entry below a folder: its relative path with its kind and, for files, its bytes and, for
-// links, their target. Equal pictures mean an unchanged tree.
+// links, their target; FIFOs and devices only as special. Equal pictures mean an unchanged tree.
 std::map<std::string, std::string> tree(const fs::path& folder);
 
 class ScriptedDialogs final : public app::DialogService {
