@@ -229,6 +229,10 @@ std::size_t memory_kib(pid_t process, std::string_view field) {
   throw std::runtime_error("no " + std::string(field) + " for process " + std::to_string(process));
 }
 
+void reset_memory_peak(pid_t process) {
+  std::ofstream("/proc/" + std::to_string(process) + "/clear_refs") << "5";
+}
+
 std::size_t raise_own_descriptor_limit() {
   rlimit limit{};
   ::getrlimit(RLIMIT_NOFILE, &limit);

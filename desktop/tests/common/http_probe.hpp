@@ -58,8 +58,10 @@ int send_without_reading(int port, const std::string& request);
 // The bytes that have arrived on a socket and wait to be read.
 std::size_t bytes_waiting(int socket);
 
-// A figure of /proc/PID/status in KiB: "VmRSS" (resident now) or "VmHWM" (the most ever resident).
+// A figure of /proc/PID/status in KiB: "VmRSS" (resident now) or "VmHWM" (the most resident since
+// the start, or since reset_memory_peak).
 std::size_t memory_kib(pid_t process, std::string_view field);
+void reset_memory_peak(pid_t process);
 
 // Raises this process's soft limit on open descriptors to its hard limit; answers the new limit.
 std::size_t raise_own_descriptor_limit();

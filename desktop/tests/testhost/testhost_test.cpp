@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -176,41 +177,57 @@ TEST_F(TestHost, AnswersAgainAfterAFloodOfIdleConnections) {
               during, opened, after);
 }
 
-// A hundred clients ask for a 16 MiB attachment and read nothing: the host's memory stays far below
-// what a hundred copies of the file would take, and it answers afterwards.
+// A hundred clients ask for a 16 MiB attachment, or a 16 MiB page, and read nothing: the host's
+// memory stays far below what a hundred copies would take, and it answers afterwards.
 TEST_F(TestHost, StaysSmallUnderClientsThatDoNotRead) {
   constexpr std::size_t clients = 100;
   constexpr std::size_t limit_kib = 512 * 1024;
-  const Attachment stored = first_attachment();
-  ASSERT_FALSE(stored.mime.starts_with("audio/") || stored.mime.starts_with("video/")) << stored.mime;
   std::string content(16 * 1024 * 1024, '\0');
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + i / 4096);
+  const Attachment stored = first_attachment();
+  ASSERT_FALSE(stored.mime.starts_with("audio/") || stored.mime.starts_with("video/")) << stored.mime;
   fs::permissions(stored.stored, fs::perms::owner_write, fs::perm_options::add);
   std::ofstream(stored.stored, std::ios::binary | std::ios::trunc) << content;
-  const std::string request = request_text("GET", "/graph-asset/" + stored.session + "/" + stored.token, port_);
+  const std::string page = "<!doctype html><html><head><title>big</title></head><body>" +
+                           std::string(content.size(), 'p') + "</body></html>";
+  std::ofstream(folder_ / "assets" / "big.html", std::ios::binary) << page;
 
-  const HttpReply whole = fetch(port_, request);
-  ASSERT_EQ(whole.status, 200);
-  ASSERT_TRUE(whole.body == content) << "a body of " << whole.body.size() << " bytes";
-  const std::size_t before = memory_kib(host_, "VmRSS");
+  struct {
+    std::string label, path;
+    std::function<bool(const std::string&)> whole;
+  } const cases[] = {
+      {"attachment", "/graph-asset/" + stored.session + "/" + stored.token,
+       [&](const std::string& body) { return body == content; }},
+      {"page", "/big.html",
+       [&](const std::string& body) { return body.size() > page.size() && body.ends_with(page.substr(60)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string request = request_text("GET", c.path, port_);
+    const HttpReply whole = fetch(port_, request);
+    ASSERT_EQ(whole.status, 200);
+    ASSERT_TRUE(c.whole(whole.body)) << "a body of " << whole.body.size() << " bytes";
+    reset_memory_peak(host_);
+    const std::size_t before = memory_kib(host_, "VmRSS");
 
-  std::vector<int> sockets;
-  for (std::size_t i = 0; i < clients; ++i) sockets.push_back(send_without_reading(port_, request));
-  // Every client has the start of its answer (or the host has already grown past the bound).
-  const bool answered = wait_for([&] {
-    if (memory_kib(host_, "VmHWM") > before + limit_kib) return true;
-    return std::ranges::all_of(sockets, [](int socket) { return bytes_waiting(socket) > 0; });
-  }, std::chrono::seconds(120));
-  const std::size_t peak = memory_kib(host_, "VmHWM");
-  close_all(sockets);
-  std::printf("host memory: %zu KiB resident before, %zu KiB at the most under %zu clients that do not read\n",
-              before, peak, clients);
-  EXPECT_TRUE(answered);
-  EXPECT_LT(peak, before + limit_kib) << "grew by " << (peak - before) / 1024 << " MiB";
+    std::vector<int> sockets;
+    for (std::size_t i = 0; i < clients; ++i) sockets.push_back(send_without_reading(port_, request));
+    // Every client has the start of its answer (or the host has already grown past the bound).
+    const bool answered = wait_for([&] {
+      if (memory_kib(host_, "VmHWM") > before + limit_kib) return true;
+      return std::ranges::all_of(sockets, [](int socket) { return bytes_waiting(socket) > 0; });
+    }, std::chrono::seconds(120));
+    const std::size_t peak = memory_kib(host_, "VmHWM");
+    close_all(sockets);
+    std::printf("host memory, %s: %zu KiB resident before, %zu KiB at the most under %zu clients that do not read\n",
+                c.label.c_str(), before, peak, clients);
+    EXPECT_TRUE(answered);
+    EXPECT_LT(peak, before + limit_kib) << "grew by " << (peak - before) / 1024 << " MiB";
 
-  const HttpReply again = fetch(port_, request);
-  EXPECT_EQ(again.status, 200);
-  EXPECT_TRUE(again.body == content);
+    const HttpReply again = fetch(port_, request);
+    EXPECT_EQ(again.status, 200);
+    EXPECT_TRUE(c.whole(again.body));
+  }
 }
 
 }  // namespace
