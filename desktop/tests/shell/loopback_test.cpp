@@ -60,6 +60,9 @@ class Loopback : public testing::Test {
     port_ = std::stoi(listener_->host().substr(listener_->host().find(':') + 1));
     loop_ = g_main_loop_new(nullptr, FALSE);
     thread_ = std::thread([this] { g_main_loop_run(loop_); });
+    // One answer sent from its file first: what that sets up once for the rest of the run (GLib's
+    // worker threads and their descriptors) is there before any test counts descriptors.
+    ASSERT_EQ(fetch(port_, request_text("GET", std::string("/") + kSession + "/" + kToken, port_)).status, 200);
   }
 
   void TearDown() override {

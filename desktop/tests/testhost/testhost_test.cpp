@@ -79,6 +79,9 @@ class TestHost : public testing::Test {
     const auto colon = line.rfind(':');
     ASSERT_TRUE(line.starts_with("listening on http://127.0.0.1:") && colon != std::string::npos) << line;
     port_ = std::atoi(line.c_str() + colon + 1);
+    // One answer sent from its file first: what that sets up once for the rest of the run (GLib's
+    // worker threads and their descriptors) is there before any test counts descriptors.
+    ASSERT_EQ(fetch(port_, request_text("GET", "/clip.txt", port_)).status, 200);
   }
 
   void TearDown() override {
