@@ -23,6 +23,9 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include <libsoup/soup.h>
 
 #include "soup_headers.hpp"
