@@ -3,9 +3,12 @@
 // them to a scheme handler: a handler gets the request on the main thread, returns at once and
 // answers later, from any thread, through the responder.
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "media/response.hpp"
 
 namespace shell {
 
@@ -21,6 +24,8 @@ struct HttpAnswer {
   int status = 0;
   HeaderList headers;  // in the order they are to be sent
   std::string body;
+  // A body left in its open file instead of `body`: read as it is sent.
+  std::optional<media::FilePart> file = std::nullopt;
 };
 
 // Callable from any thread, exactly once.

@@ -20,22 +20,24 @@ void on_finished(SoupServerMessage*, gpointer data) { static_cast<Pending*>(data
 }  // namespace
 
 std::expected<std::unique_ptr<LoopbackListener>, std::string> LoopbackListener::start(SchemeHandler handler) {
-  auto listening = listen_on_loopback(0);
+  return start(std::move(handler), ConnectionLimits{});
+}
+
+std::expected<std::unique_ptr<LoopbackListener>, std::string> LoopbackListener::start(SchemeHandler handler,
+                                                                                      ConnectionLimits limits) {
+  auto listening = LoopbackServer::listen(0, limits);
   if (!listening) return std::unexpected(listening.error());
-  return std::unique_ptr<LoopbackListener>(new LoopbackListener(*listening, std::move(handler)));
+  return std::unique_ptr<LoopbackListener>(new LoopbackListener(std::move(*listening), std::move(handler)));
 }
 
-LoopbackListener::LoopbackListener(LoopbackServer listening, SchemeHandler handler)
-    : server_(listening.server), handler_(std::move(handler)) {
-  host_ = "127.0.0.1:" + std::to_string(listening.port);
+LoopbackListener::LoopbackListener(std::unique_ptr<LoopbackServer> server, SchemeHandler handler)
+    : server_(std::move(server)), handler_(std::move(handler)) {
+  host_ = "127.0.0.1:" + std::to_string(server_->port());
   origin_ = "http://" + host_;
-  soup_server_add_handler(server_, nullptr, &LoopbackListener::on_request, this, nullptr);
+  soup_server_add_handler(server_->soup(), nullptr, &LoopbackListener::on_request, this, nullptr);
 }
 
-LoopbackListener::~LoopbackListener() {
-  soup_server_disconnect(server_);
-  g_object_unref(server_);
-}
+LoopbackListener::~LoopbackListener() = default;
 
 void LoopbackListener::on_request(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, void* data) {
   auto* self = static_cast<LoopbackListener*>(data);
@@ -54,11 +56,11 @@ void LoopbackListener::on_request(SoupServer*, SoupServerMessage* message, const
   g_object_ref(message);
   g_signal_connect(message, "finished", G_CALLBACK(on_finished), pending);
   soup_server_message_pause(message);
-  self->handler_(std::move(request), [pending](HttpAnswer answer) {
-    on_main_thread([pending, answer = std::move(answer)] {
+  self->handler_(std::move(request), [self, pending](HttpAnswer answer) {
+    on_main_thread([self, pending, answer = std::move(answer)] {
       SoupServerMessage* message = pending->message;
       if (!pending->finished) {
-        write_answer(message, answer.status, answer.headers, answer.body);
+        self->server_->set_answer(message, answer);
         soup_server_message_unpause(message);
       }
       g_signal_handlers_disconnect_by_data(message, pending);

@@ -4,7 +4,9 @@
 // scheme gives the page are also served here. A request whose Host header is not exactly
 // "127.0.0.1:PORT" is refused with 403, so a page on another name that resolves to this machine
 // (DNS rebinding) cannot read them. Each request is paused and handed to the handler; the answer
-// is written on the main thread whenever the handler gives it, and its connection closed after it.
+// is written on the main thread whenever the handler gives it (a body left in its file is sent as
+// the client reads it), and its connection closed after it. The listener keeps answering through
+// floods of connections and clients that never read (see soup_server.hpp).
 #include <expected>
 #include <memory>
 #include <string>
@@ -21,6 +23,8 @@ namespace shell {
 class LoopbackListener {
  public:
   static std::expected<std::unique_ptr<LoopbackListener>, std::string> start(SchemeHandler handler);
+  static std::expected<std::unique_ptr<LoopbackListener>, std::string> start(SchemeHandler handler,
+                                                                             ConnectionLimits limits);
   ~LoopbackListener();
   LoopbackListener(const LoopbackListener&) = delete;
   LoopbackListener& operator=(const LoopbackListener&) = delete;
@@ -31,10 +35,10 @@ class LoopbackListener {
   const std::string& host() const { return host_; }
 
  private:
-  LoopbackListener(LoopbackServer listening, SchemeHandler handler);
+  LoopbackListener(std::unique_ptr<LoopbackServer> server, SchemeHandler handler);
   static void on_request(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, void* self);
 
-  SoupServer* server_;
+  std::unique_ptr<LoopbackServer> server_;
   SchemeHandler handler_;
   std::string host_;
   std::string origin_;

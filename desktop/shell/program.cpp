@@ -53,18 +53,19 @@ namespace {
 // Attachment requests, from the graph-asset scheme and from the loopback listener alike: each one
 // becomes a job of its own on the blocking pool; the main thread only hands it over. The built-in
 // example's files are answered here too, from the bytes embedded in the program (unpacked on the
-// pool as well), so that its audio and video play before the example is first saved.
-shell::SchemeHandler attachment_handler(Program& program) {
-  return [&program](shell::HttpRequest request, shell::Responder respond) {
+// pool as well), so that its audio and video play before the example is first saved. For the
+// listener (`streamed`) a stored file's body stays in the file and goes out as the client reads it.
+shell::SchemeHandler attachment_handler(Program& program, bool streamed) {
+  return [&program, streamed](shell::HttpRequest request, shell::Responder respond) {
     auto state = program.state;
     if (!state) return respond({404, {}, {}});
-    program.pool->submit([state, request = std::move(request), respond = std::move(respond)] {
+    program.pool->submit([state, streamed, request = std::move(request), respond = std::move(respond)] {
       // Every failure, an unexpected one included, already is a 404 answer.
       const media::Request asked{request.method, request.headers};
-      auto answer = example_files::is_example_file_path(request.path)
-                        ? example_files::response(request.path, asked)
-                        : app::attachment_response(*state, request.path, asked);
-      respond({answer.status, std::move(answer.headers), std::move(answer.body)});
+      auto answer = example_files::is_example_file_path(request.path) ? example_files::response(request.path, asked)
+                    : streamed ? app::attachment_file_response(*state, request.path, asked)
+                               : app::attachment_response(*state, request.path, asked);
+      respond({answer.status, std::move(answer.headers), std::move(answer.body), std::move(answer.file)});
     });
   };
 }
@@ -127,9 +128,8 @@ void run(const std::function<shell::Config()>& configure, Extras extras) {
   builder.plugin_dialogs();
   builder.on_window_event(on_window_event);
   builder.setup([program, extras = std::move(extras)](shell::Shell& shell) { return setup(*program, shell, extras); });
-  const auto attachments = attachment_handler(*program);
-  builder.uri_scheme("graph-asset", attachments);
-  builder.loopback(attachments);
+  builder.uri_scheme("graph-asset", attachment_handler(*program, false));
+  builder.loopback(attachment_handler(*program, true));
   builder.invoke_handler([program](std::string_view name, nlohmann::json args, shell::CommandReply reply) {
     return program->commands != nullptr && program->commands->dispatch(name, std::move(args), std::move(reply));
   });

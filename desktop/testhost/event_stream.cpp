@@ -33,7 +33,7 @@ void EventStream::emit(std::string_view event, const nlohmann::json& payload) {
   });
 }
 
-void EventStream::attach(SoupServerMessage* message) {
+void EventStream::attach(SoupServerMessage* message, GSocket* client) {
   soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
   soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
@@ -47,8 +47,7 @@ void EventStream::attach(SoupServerMessage* message) {
   soup_message_body_append(body, SOUP_MEMORY_COPY, hello.data(), hello.size());
   g_object_ref(message);
   g_signal_connect(message, "finished", G_CALLBACK(&EventStream::on_finished), this);
-  GSource* hangup = g_socket_create_source(soup_server_message_get_socket(message),
-                                           static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), nullptr);
+  GSource* hangup = g_socket_create_source(client, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), nullptr);
   g_source_set_callback(hangup, G_SOURCE_FUNC(on_client_end), message, nullptr);
   g_source_attach(hangup, nullptr);
   clients_.push_back(Client{message, hangup});

@@ -17,6 +17,7 @@
 
 typedef struct _SoupServerMessage SoupServerMessage;
 typedef struct _GSource GSource;
+typedef struct _GSocket GSocket;
 
 namespace testhost {
 
@@ -24,8 +25,9 @@ class EventStream : public app::EventSink {
  public:
   void emit(std::string_view event, const nlohmann::json& payload) override;
 
-  // Main loop only: turns the request into an open event stream that stays until the client goes.
-  void attach(SoupServerMessage* message);
+  // Main loop only: turns the request into an open event stream that stays until the client goes;
+  // `client` is the socket of the message's connection.
+  void attach(SoupServerMessage* message, GSocket* client);
 
   // Main loop only: the events written to the streams so far.
   std::uint64_t sent() const { return sent_; }

@@ -2,8 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <optional>
 
 #include <libsoup/soup.h>
 
@@ -12,7 +11,6 @@
 #include "json_input/json_input.hpp"
 #include "main_loop.hpp"
 #include "media/response.hpp"
-#include "soup_server.hpp"
 #include "static_files.hpp"
 #include "store/mime.hpp"
 
@@ -27,6 +25,8 @@ struct Answer {
   int status = 200;
   media::Headers headers;
   std::string body;
+  std::optional<media::FilePart> file = std::nullopt;     // a body left in its file, sent as it is read
+  std::shared_ptr<const std::string> shared = nullptr;  // a body that every answer sending it shares
 };
 
 std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
@@ -41,6 +41,21 @@ void write(SoupServerMessage* message, const Answer& answer) {
   shell::write_answer(message, answer.status, answer.headers, answer.body);
 }
 
+// Also for bodies that are not in the answer itself: a file part goes out as the client reads it,
+// and a shared body is handed to libsoup without a copy.
+void write(shell::LoopbackServer& server, SoupServerMessage* message, const Answer& answer) {
+  if (answer.file) return server.set_answer(message, {answer.status, answer.headers, {}, answer.file});
+  write(message, answer);
+  if (answer.shared && !answer.shared->empty()) {
+    auto* holder = new std::shared_ptr<const std::string>(answer.shared);
+    GBytes* bytes = g_bytes_new_with_free_func((*holder)->data(), (*holder)->size(), [](gpointer data) {
+      delete static_cast<std::shared_ptr<const std::string>*>(data);
+    }, holder);
+    soup_message_body_append_bytes(soup_server_message_get_response_body(message), bytes);
+    g_bytes_unref(bytes);
+  }
+}
+
 // A request answered later, from any thread, exactly once. The message stays paused until then;
 // a client that has gone meanwhile gets nothing.
 struct Pending {
@@ -49,18 +64,19 @@ struct Pending {
 };
 
 // `finish`, when given, completes the answer on the main loop just before it is written.
-std::function<void(Answer)> answer_later(SoupServerMessage* message, std::function<void(Answer&)> finish = nullptr) {
+std::function<void(Answer)> answer_later(shell::LoopbackServer& server, SoupServerMessage* message,
+                                        std::function<void(Answer&)> finish = nullptr) {
   auto* pending = new Pending{message};
   g_object_ref(message);
   g_signal_connect(message, "finished",
                    G_CALLBACK(+[](SoupServerMessage*, gpointer data) { static_cast<Pending*>(data)->finished = true; }),
                    pending);
   soup_server_message_pause(message);
-  return [pending, finish = std::move(finish)](Answer answer) {
-    post_to_main([pending, finish, answer = std::move(answer)]() mutable {
+  return [&server, pending, finish = std::move(finish)](Answer answer) {
+    post_to_main([&server, pending, finish, answer = std::move(answer)]() mutable {
       if (finish) finish(answer);
       if (!pending->finished) {
-        write(pending->message, answer);
+        write(server, pending->message, answer);
         soup_server_message_unpause(pending->message);
       }
       g_signal_handlers_disconnect_by_data(pending->message, pending);
@@ -119,19 +135,14 @@ Host::Host(std::shared_ptr<app::NativeState> state, std::filesystem::path assets
       commands_(std::move(state), dialogs_, events_, pool_),
       assets_(std::move(assets)) {}
 
-Host::~Host() {
-  if (server_ != nullptr) {
-    soup_server_disconnect(server_);
-    g_object_unref(server_);
-  }
-}
+Host::~Host() = default;
 
 std::expected<std::string, std::string> Host::listen(int port) {
-  auto listening = shell::listen_on_loopback(port);
+  auto listening = shell::LoopbackServer::listen(port);
   if (!listening) return std::unexpected(listening.error());
-  server_ = listening->server;
-  origin_ = "http://127.0.0.1:" + std::to_string(listening->port);
-  soup_server_add_handler(server_, nullptr, &Host::on_request, this, nullptr);
+  server_ = std::move(*listening);
+  origin_ = "http://127.0.0.1:" + std::to_string(server_->port());
+  soup_server_add_handler(server_->soup(), nullptr, &Host::on_request, this, nullptr);
   return origin_;
 }
 
@@ -149,7 +160,12 @@ void Host::route(SoupServerMessage* message, const std::string& method, const st
     if (!post) return write(message, message_answer(405, "Commands are invoked with POST."));
     return invoke(message, unescaped(path.substr(std::string_view("/invoke/").size())));
   }
-  if (path == "/events" && get) return events_->attach(message);
+  if (path == "/events" && get) {
+    GSocket* client = server_->client_socket(message);
+    if (client == nullptr) return write(message, Answer{503, {}, {}});
+    server_->keep_open(message);
+    return events_->attach(message, client);
+  }
   if (path == "/test/dialog" && post) {
     auto queued = dialogs_->queue(body_json(message));
     return write(message, queued ? Answer{204, {}, {}} : message_answer(400, queued.error()));
@@ -186,7 +202,7 @@ void Host::invoke(SoupServerMessage* message, const std::string& name) {
   if (!args.is_object()) return write(message, message_answer(422, "The arguments of command " + name + " must be a JSON object."));
   // Events the command sent before its reply are written to the streams before the reply is; the
   // count lets the page wait for them.
-  auto reply = answer_later(message, [events = events_](Answer& answer) {
+  auto reply = answer_later(*server_, message, [events = events_](Answer& answer) {
     answer.headers.emplace_back("Vantrel-Events-Sent", std::to_string(events->sent()));
   });
   const auto parsed = Clock::now();
@@ -199,36 +215,34 @@ void Host::invoke(SoupServerMessage* message, const std::string& name) {
 }
 
 void Host::graph_asset(SoupServerMessage* message, const std::string& method, const std::string& rest) {
-  auto reply = answer_later(message);
+  auto reply = answer_later(*server_, message);
   media::Request request{method, request_headers(message)};
   pool_->submit([state = state_, rest, request = std::move(request), reply] {
-    media::Response response = app::attachment_response(*state, rest, request);
-    reply(Answer{response.status, std::move(response.headers), std::move(response.body)});
+    media::Response response = app::attachment_file_response(*state, rest, request);
+    reply(Answer{response.status, std::move(response.headers), std::move(response.body), std::move(response.file)});
   });
 }
 
 void Host::page_file(SoupServerMessage* message, const std::string& method, const std::string& path) {
-  auto reply = answer_later(message);
+  auto reply = answer_later(*server_, message);
   media::Request request{method, request_headers(message)};
-  pool_->submit([assets = assets_, origin = origin_, path, request = std::move(request), reply] {
+  pool_->submit([assets = assets_, pages = pages_, origin = origin_, path, request = std::move(request), reply] {
     const auto file = asset_file(assets, path);
     if (!file) return reply(Answer{404, {}, {}});
     if (!is_html(*file)) {
       // Whole files and byte ranges by the attachment rules, so page media can seek as well.
-      media::Response response = media::response(request, *file, store::mime_for_path(*file));
-      return reply(Answer{response.status, std::move(response.headers), std::move(response.body)});
+      media::Response response = media::file_response(request, *file, store::mime_for_path(*file));
+      return reply(Answer{response.status, std::move(response.headers), std::move(response.body), std::move(response.file)});
     }
-    std::ifstream in(*file, std::ios::binary);
-    std::string html{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.good() && !in.eof()) return reply(Answer{404, {}, {}});
-    html = with_shell_script(std::move(html));
+    const auto html = pages->page(*file);
+    if (!html) return reply(Answer{404, {}, {}});
     Answer answer{200,
                   {{"Content-Type", "text/html; charset=utf-8"},
                    {"Content-Security-Policy", app::config::content_security_policy(origin)},
                    {"Cache-Control", "no-store"},
-                   {"Content-Length", std::to_string(html.size())}},
+                   {"Content-Length", std::to_string((*html)->size())}},
                   {}};
-    if (request.method != "HEAD") answer.body = std::move(html);
+    if (request.method != "HEAD") answer.shared = std::move(*html);
     reply(std::move(answer));
   });
 }

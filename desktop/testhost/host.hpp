@@ -12,6 +12,8 @@
 //   GET  /__vantrel-shell.js     the page-side shell object
 //   GET  anything else           a file of the assets folder; HTML pages get the studio's content
 //                                security policy and the shell script as the first thing in <head>
+// Attachment and page files are sent as the client reads them; connections are bounded and idle
+// ones closed (see shell/soup_server.hpp).
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -20,6 +22,8 @@
 #include "app/commands.hpp"
 #include "event_stream.hpp"
 #include "scripted_dialogs.hpp"
+#include "soup_server.hpp"
+#include "static_files.hpp"
 
 typedef struct _SoupServer SoupServer;
 typedef struct _SoupServerMessage SoupServerMessage;
@@ -51,9 +55,10 @@ class Host {
   std::shared_ptr<app::NativeState> state_;
   app::CommandLayer commands_;
   std::filesystem::path assets_;
+  std::shared_ptr<PageCache> pages_ = std::make_shared<PageCache>();
   std::string origin_;
   int destroy_calls_ = 0;
-  SoupServer* server_ = nullptr;
+  std::unique_ptr<shell::LoopbackServer> server_;
 };
 
 }  // namespace testhost

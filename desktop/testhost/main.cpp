@@ -12,6 +12,7 @@
 
 #include "app/commands.hpp"
 #include "host.hpp"
+#include "soup_server.hpp"
 
 namespace {
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     }
   }
   if (root.empty() || assets.empty()) return usage("--root and --assets are required");
+  shell::raise_descriptor_limit();
 
   std::error_code error;
   const std::filesystem::path assets_folder = std::filesystem::canonical(assets, error);

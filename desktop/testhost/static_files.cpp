@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include <glib.h>
@@ -69,6 +71,24 @@ std::string with_shell_script(std::string html) {
     }
   }
   return tag + html;
+}
+
+std::optional<std::shared_ptr<const std::string>> PageCache::page(const fs::path& file) {
+  std::error_code error;
+  const auto size = fs::file_size(file, error);
+  if (error) return std::nullopt;
+  const auto modified = fs::last_write_time(file, error);
+  if (error) return std::nullopt;
+  // Held while a page is read, so that a crowd asking for it at once reads it once.
+  const std::lock_guard lock(mutex_);
+  const auto found = pages_.find(file);
+  if (found != pages_.end() && found->second.size == size && found->second.modified == modified) return found->second.html;
+  std::ifstream in(file, std::ios::binary);
+  std::string html{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in.good() && !in.eof()) return std::nullopt;
+  auto prepared = std::make_shared<const std::string>(with_shell_script(std::move(html)));
+  pages_[file] = Entry{size, modified, prepared};
+  return prepared;
 }
 
 }  // namespace testhost

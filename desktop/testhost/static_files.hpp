@@ -2,7 +2,11 @@
 // The page files a test host serves from its --assets folder: finding a requested file without
 // leaving that folder, and preparing an HTML page so that the page-side shell object exists
 // before any of the page's own scripts run.
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,5 +26,24 @@ bool is_html(const std::filesystem::path& file);
 // `html` with the shell script tag as the first element of <head> (or, without a head, at the
 // start of the document, after its doctype).
 std::string with_shell_script(std::string html);
+
+// HTML pages as served (`with_shell_script`), read and prepared once and then shared by every answer
+// that sends them: a page is megabytes, and reading, folding and copying it for each request would
+// let a crowd of requests cost seconds of work and a copy each. A page whose file has changed (its
+// size or modification time) is read again. Safe to use from several threads.
+class PageCache {
+ public:
+  // The prepared page of an HTML file, or nothing when it cannot be read.
+  std::optional<std::shared_ptr<const std::string>> page(const std::filesystem::path& file);
+
+ private:
+  struct Entry {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    std::shared_ptr<const std::string> html;
+  };
+  std::mutex mutex_;
+  std::map<std::filesystem::path, Entry> pages_;
+};
 
 }  // namespace testhost

@@ -11,4 +11,8 @@ namespace app {
 
 media::Response attachment_response(const NativeState& state, std::string_view uri_path, const media::Request& request);
 
+// The same answer with its body left in the open file, for the listeners that send it in pieces.
+media::Response attachment_file_response(const NativeState& state, std::string_view uri_path,
+                                         const media::Request& request);
+
 }  // namespace app

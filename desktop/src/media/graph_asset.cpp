@@ -25,9 +25,8 @@ std::expected<Tokens, std::string> attachment_tokens(std::string_view uri_path) 
   return Tokens{uri_path.substr(0, slash), uri_path.substr(slash + 1)};
 }
 
-}  // namespace
-
-Response graph_asset_job(std::string_view uri_path, const Request& request, const AssetLookup& lookup) {
+template <typename Answer>
+Response answer_asset(std::string_view uri_path, const Request& request, const AssetLookup& lookup, Answer answer) {
   // Each request must get exactly one answer, so even an unexpected exception (a lookup that
   // throws, memory for a 16 MiB body) ends as the same 404 as any other failure.
   try {
@@ -35,10 +34,24 @@ Response graph_asset_job(std::string_view uri_path, const Request& request, cons
     if (!tokens) return {404, {}, {}};
     const auto asset = lookup(tokens->session, tokens->file);
     if (!asset) return {404, {}, {}};
-    return response(request, asset->path, asset->mime);
+    return answer(request, asset->path, asset->mime);
   } catch (const std::exception&) {
     return {404, {}, {}};
   }
+}
+
+}  // namespace
+
+Response graph_asset_job(std::string_view uri_path, const Request& request, const AssetLookup& lookup) {
+  return answer_asset(uri_path, request, lookup, [](const Request& r, const std::filesystem::path& path, std::string_view mime) {
+    return response(r, path, mime);
+  });
+}
+
+Response graph_asset_file_job(std::string_view uri_path, const Request& request, const AssetLookup& lookup) {
+  return answer_asset(uri_path, request, lookup, [](const Request& r, const std::filesystem::path& path, std::string_view mime) {
+    return file_response(r, path, mime);
+  });
 }
 
 }  // namespace media

@@ -29,4 +29,8 @@ using AssetLookup =
 // why; the rest is `response`.
 Response graph_asset_job(std::string_view uri_path, const Request& request, const AssetLookup& lookup);
 
+// The same answer with its body left in the open file (`file_response`), for a server that sends
+// it in pieces.
+Response graph_asset_file_job(std::string_view uri_path, const Request& request, const AssetLookup& lookup);
+
 }  // namespace media

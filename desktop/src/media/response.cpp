@@ -13,54 +13,61 @@
 namespace media {
 namespace {
 
-// Closes the file when the answer is built: no file stays open after its answer. A file that did
-// not open has no size, so its answer is 404.
+// Reads exactly `length` bytes at `offset`; a file that ends early counts as a failed read, so an
+// answer never carries fewer bytes than its Content-Length says.
+bool read_at(int descriptor, std::uint64_t offset, char* out, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::pread(descriptor, out, length, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    out += n;
+    offset += static_cast<std::uint64_t>(n);
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The bytes [offset, offset + length) as a string, read straight into its storage. The count is
+// the one asked for, not the one resize_and_overwrite passes: libstdc++ 12 passes the grown
+// capacity there (30 for 16 to 29 bytes), which would read past the part or the file's end.
+std::optional<std::string> read_string(int descriptor, std::uint64_t offset, std::uint64_t length) {
+  std::string bytes;
+  bool ok = true;
+  const auto count = static_cast<std::size_t>(length);
+  bytes.resize_and_overwrite(count, [&](char* out, std::size_t) {
+    ok = read_at(descriptor, offset, out, count);
+    return ok ? count : 0;
+  });
+  if (!ok) return std::nullopt;
+  return bytes;
+}
+
+// A stored file, open while its answer is built (and, for `file_response`, while it is sent). Only a
+// regular file counts as opened: a FIFO or a device put in its place would block the read or
+// never end, and a symbolic link is not what the library stored. A file that did not open has no
+// size, so its answer is 404.
 class File {
  public:
-  explicit File(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  std::optional<std::uint64_t> size() const {
+  explicit File(const std::filesystem::path& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0) return;
+    open_ = std::make_shared<const OpenFile>(descriptor);
     struct stat info {};
-    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || info.st_size < 0) return std::nullopt;
-    return static_cast<std::uint64_t>(info.st_size);
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return;
+    size_ = static_cast<std::uint64_t>(info.st_size);
   }
 
-  // Reads exactly `length` bytes at `offset`; a file that ends early counts as a failed read, so an
-  // answer never carries fewer bytes than its Content-Length says.
-  bool read_at(std::uint64_t offset, char* out, std::size_t length) const {
-    while (length > 0) {
-      const ssize_t n = ::pread(fd_, out, length, static_cast<off_t>(offset));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      out += n;
-      offset += static_cast<std::uint64_t>(n);
-      length -= static_cast<std::size_t>(n);
-    }
-    return true;
-  }
+  std::optional<std::uint64_t> size() const { return size_; }
 
-  // The bytes [offset, offset + length) as a string, read straight into its storage. The count
-  // is the one asked for, not the one resize_and_overwrite passes: libstdc++ 12 passes the grown
-  // capacity there (30 for 16 to 29 bytes), which would read past the part or the file's end.
   std::optional<std::string> read(std::uint64_t offset, std::uint64_t length) const {
-    std::string bytes;
-    bool ok = true;
-    const auto count = static_cast<std::size_t>(length);
-    bytes.resize_and_overwrite(count, [&](char* out, std::size_t) {
-      ok = read_at(offset, out, count);
-      return ok ? count : 0;
-    });
-    if (!ok) return std::nullopt;
-    return bytes;
+    return read_string(open_->descriptor(), offset, length);
   }
+
+  const std::shared_ptr<const OpenFile>& open_file() const { return open_; }
 
  private:
-  int fd_;
+  std::shared_ptr<const OpenFile> open_;
+  std::optional<std::uint64_t> size_;
 };
 
 // Bytes the caller keeps alive for as long as the answer is being built.
@@ -106,16 +113,13 @@ bool audio_or_video(std::string_view mime) {
   return mime.starts_with("audio/") || mime.starts_with("video/");
 }
 
-// The one answer behind both forms of `response`. `open` makes what the answer is cut from, a File
-// or Memory, which both offer its size (nothing when it cannot be had) and a part of it (nothing
-// when that part cannot be read in full); it is called only for a GET or a HEAD, so no other
-// method opens a file.
-template <typename Open>
-Response answer_from(const Request& request, std::string_view mime, Open open) {
+// The one answer behind every form of `response`, cut from `file`, a File or Memory, which both
+// offer its size (nothing when it cannot be had) and a part of it (nothing when that part cannot be
+// read in full). `body` then gives the answer its body: the span [start, start + length) that a GET
+// sends; it is not called for HEAD, for failures or for an empty body.
+template <typename Source, typename Body>
+Response answer_from(const Request& request, std::string_view mime, const Source& file, Body body) {
   const bool head = request.method == "HEAD";
-  if (!head && request.method != "GET") return {405, {{"Allow", "GET, HEAD"}}, {}};
-
-  const auto file = open();
   const auto size = file.size();
   if (!size) return not_found();
 
@@ -143,11 +147,7 @@ Response answer_from(const Request& request, std::string_view mime, Open open) {
   const std::uint64_t length = part ? part->end - part->start + 1 : *size;
 
   Response answer{part ? 206 : 200, {}, {}};
-  if (!head && length > 0) {
-    auto body = file.read(start, length);
-    if (!body) return not_found();
-    answer.body = std::move(*body);
-  }
+  if (!head && length > 0 && !body(answer, start, length)) return not_found();
 
   answer.headers = {
       {"Content-Type", plain_header_value(mime) ? std::string(mime) : "application/octet-stream"},
@@ -167,14 +167,48 @@ Response answer_from(const Request& request, std::string_view mime, Open open) {
   return answer;
 }
 
+bool allowed_method(const Request& request) { return request.method == "GET" || request.method == "HEAD"; }
+
+Response method_not_allowed() { return {405, {{"Allow", "GET, HEAD"}}, {}}; }
+
 }  // namespace
 
+OpenFile::~OpenFile() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+// No other method than GET or HEAD opens a file.
 Response response(const Request& request, const std::filesystem::path& path, std::string_view mime) {
-  return answer_from(request, mime, [&] { return File(path); });
+  if (!allowed_method(request)) return method_not_allowed();
+  const File file(path);
+  return answer_from(request, mime, file, [&](Response& answer, std::uint64_t start, std::uint64_t length) {
+    auto bytes = file.read(start, length);
+    if (bytes) answer.body = std::move(*bytes);
+    return bytes.has_value();
+  });
+}
+
+Response file_response(const Request& request, const std::filesystem::path& path, std::string_view mime) {
+  if (!allowed_method(request)) return method_not_allowed();
+  const File file(path);
+  return answer_from(request, mime, file, [&](Response& answer, std::uint64_t start, std::uint64_t length) {
+    answer.file = FilePart{file.open_file(), start, length};
+    return true;
+  });
+}
+
+bool read_part(const FilePart& part, char* out) {
+  return read_at(part.file->descriptor(), part.offset, out, static_cast<std::size_t>(part.length));
 }
 
 Response response(const Request& request, std::span<const std::byte> bytes, std::string_view mime) {
-  return answer_from(request, mime, [&] { return Memory(bytes); });
+  if (!allowed_method(request)) return method_not_allowed();
+  const Memory memory(bytes);
+  return answer_from(request, mime, memory, [&](Response& answer, std::uint64_t start, std::uint64_t length) {
+    auto part = memory.read(start, length);
+    if (part) answer.body = std::move(*part);
+    return part.has_value();
+  });
 }
 
 }  // namespace media

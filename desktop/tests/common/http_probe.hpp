@@ -5,7 +5,9 @@
 // process's open descriptors.
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,5 +41,32 @@ void open_and_close(int port, const std::string& request, int count);
 
 // The number of open file descriptors of a process.
 std::size_t open_descriptors(pid_t process);
+
+// Opens up to `count` connections to the port and sends nothing on them, as fast as the listener's
+// queue lets them in; stops when `count` are open, or when none has got in for two seconds (the
+// listener takes no more, or this process has run out of descriptors). The caller closes the open
+// ones (close_all).
+struct Flood {
+  std::vector<int> sockets;           // the connections that are open
+  bool ran_out_of_descriptors = false;  // this process could open no more at some point
+};
+Flood open_idle_connections(int port, int count);
+void close_all(std::vector<int>& sockets);
+
+// Sends the request on a new connection and reads nothing of the answer; the caller closes it.
+int send_without_reading(int port, const std::string& request);
+// The bytes that have arrived on a socket and wait to be read.
+std::size_t bytes_waiting(int socket);
+
+// A figure of /proc/PID/status in KiB: "VmRSS" (resident now) or "VmHWM" (the most resident since
+// the start, or since reset_memory_peak).
+std::size_t memory_kib(pid_t process, std::string_view field);
+void reset_memory_peak(pid_t process);
+
+// Raises this process's soft limit on open descriptors to its hard limit; answers the new limit.
+std::size_t raise_own_descriptor_limit();
+
+// Checks `condition` every 50 ms until it holds (true) or `limit` has passed (false).
+bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 
 }  // namespace test_support

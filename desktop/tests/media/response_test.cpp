@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "files.hpp"
+#include "in_child.hpp"
 
 namespace {
 
@@ -101,6 +103,23 @@ TEST_P(Answers, BytesInMemoryGetTheFilesAnswer) {
   EXPECT_EQ(from_memory.status, from_file.status);
   EXPECT_EQ(from_memory.headers, from_file.headers);
   EXPECT_TRUE(from_memory.body == from_file.body) << "body differs";
+}
+
+// The answer that leaves its body in the file has the same status and headers, and its file part
+// holds exactly the body of the answer built in memory.
+TEST_P(Answers, AnswerFromTheFileLeavesTheSameBodyThere) {
+  const Case& c = GetParam();
+  const Request r = request(c.method, c.range);
+  const Response in_memory = media::response(r, files().path(c.file), c.mime);
+  const Response from_file = media::file_response(r, files().path(c.file), c.mime);
+  EXPECT_EQ(from_file.status, in_memory.status);
+  EXPECT_EQ(from_file.headers, in_memory.headers);
+  EXPECT_EQ(from_file.body, "");
+  ASSERT_EQ(from_file.file.has_value(), !in_memory.body.empty());
+  if (!from_file.file) return;
+  std::string body(from_file.file->length, '\0');
+  ASSERT_TRUE(media::read_part(*from_file.file, body.data()));
+  EXPECT_TRUE(body == in_memory.body) << "body differs";
 }
 
 constexpr const char* bin = "application/octet-stream";
@@ -235,6 +254,25 @@ TEST(Response, MissingOrUnreadableFileIs404WithNothingElse) {
     const Response r = media::response(request("GET"), folder, mime);
     EXPECT_EQ(r.status, 404) << mime;
     EXPECT_TRUE(r.headers.empty());
+  }
+}
+
+// Only a regular file is answered: a FIFO put where an attachment was would block the answer for
+// ever (nothing writes to it), and a symbolic link is not a file the library stored. Each gets 404
+// at once, in a child process that a stuck open cannot hold.
+TEST(Response, SpecialFilesAre404AtOnce) {
+  const auto folder = files().root() / "special";
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink(files().path("hundred"), folder / "link");
+  for (const char* name : {"fifo", "link"}) {
+    const auto path = folder / name;
+    const std::string answers = test_support::in_child([&] {
+      ::alarm(20);
+      return std::to_string(media::response(request("GET"), path, bin).status) + " " +
+             std::to_string(media::file_response(request("GET"), path, bin).status);
+    });
+    EXPECT_EQ(answers, "404 404") << name;
   }
 }
 

@@ -1,17 +1,25 @@
 // The test host's front door behaves as the desktop listener does: it sends exactly the attachment
-// answer (for stored attachments and for page files alike), takes attachment paths as written, and
-// lets go of each connection that a client has closed, event streams included. Each test runs the
-// real graph-testhost on a temporary library root, HOME and assets folder, and talks to it by hand.
+// answer (for stored attachments and for page files alike), takes attachment paths as written, lets
+// go of each connection that a client has closed, event streams included, answers again after a
+// flood of idle connections, and stays small under clients that do not read. Each test runs the
+// real graph-testhost on a temporary library root, HOME and assets folder, started with the soft
+// descriptor limit of a common desktop session (1,024), and talks to it by hand.
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -53,7 +61,13 @@ class TestHost : public testing::Test {
     }
     env.push_back(const_cast<char*>(home.c_str()));
     env.push_back(nullptr);
+    rlimit own{};
+    ::getrlimit(RLIMIT_NOFILE, &own);
+    rlimit desktop = own;
+    desktop.rlim_cur = std::min<rlim_t>(own.rlim_cur, 1024);
+    ::setrlimit(RLIMIT_NOFILE, &desktop);
     const int spawned = ::posix_spawn(&host_, VG_TESTHOST, &actions, nullptr, const_cast<char**>(argv), env.data());
+    ::setrlimit(RLIMIT_NOFILE, &own);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ASSERT_EQ(spawned, 0);
@@ -65,6 +79,9 @@ class TestHost : public testing::Test {
     const auto colon = line.rfind(':');
     ASSERT_TRUE(line.starts_with("listening on http://127.0.0.1:") && colon != std::string::npos) << line;
     port_ = std::atoi(line.c_str() + colon + 1);
+    // One answer sent from its file first: what that sets up once for the rest of the run (GLib's
+    // worker threads and their descriptors) is there before any test counts descriptors.
+    ASSERT_EQ(fetch(port_, request_text("GET", "/clip.txt", port_)).status, 200);
   }
 
   void TearDown() override {
@@ -138,6 +155,82 @@ TEST_F(TestHost, ReleasesEveryConnectionItsClientCloses) {
   // One more whole exchange: the host has dealt with every earlier connection by its end.
   EXPECT_EQ(fetch(port_, request_text("GET", "/clip.txt", port_)).status, 200);
   EXPECT_LE(open_descriptors(host_), before + 2);
+}
+
+// Idle connections beyond the host's descriptors: once they have closed, the host answers again and
+// holds no more descriptors than before.
+TEST_F(TestHost, AnswersAgainAfterAFloodOfIdleConnections) {
+  ASSERT_GE(raise_own_descriptor_limit(), 1200u) << "this test needs 1,100 connections of its own";
+  const std::string request = request_text("GET", "/clip.txt", port_);
+  ASSERT_EQ(fetch(port_, request).status, 200);
+  const std::size_t before = open_descriptors(host_);
+  // As many as get in: the host takes them until it can or will take no more, and its queue holds
+  // a few more.
+  Flood flood = open_idle_connections(port_, 1100);
+  const std::size_t during = open_descriptors(host_);
+  const std::size_t opened = flood.sockets.size();
+  close_all(flood.sockets);
+  const HttpReply reply = fetch(port_, request);
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_TRUE(reply.complete);
+  std::size_t after = 0;
+  EXPECT_TRUE(wait_for([&] { return (after = open_descriptors(host_)) <= before + 2; }, std::chrono::seconds(30)))
+      << after << " descriptors, " << before << " before";
+  std::printf("host descriptors: %zu before the flood, %zu during it (%zu connections open), %zu after it\n", before,
+              during, opened, after);
+}
+
+// A hundred clients ask for a 16 MiB attachment, or a 16 MiB page, and read nothing: the host's
+// memory stays far below what a hundred copies would take, and it answers afterwards.
+TEST_F(TestHost, StaysSmallUnderClientsThatDoNotRead) {
+  constexpr std::size_t clients = 100;
+  constexpr std::size_t limit_kib = 512 * 1024;
+  std::string content(16 * 1024 * 1024, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + i / 4096);
+  const Attachment stored = first_attachment();
+  ASSERT_FALSE(stored.mime.starts_with("audio/") || stored.mime.starts_with("video/")) << stored.mime;
+  fs::permissions(stored.stored, fs::perms::owner_write, fs::perm_options::add);
+  std::ofstream(stored.stored, std::ios::binary | std::ios::trunc) << content;
+  const std::string page = "<!doctype html><html><head><title>big</title></head><body>" +
+                           std::string(content.size(), 'p') + "</body></html>";
+  std::ofstream(folder_ / "assets" / "big.html", std::ios::binary) << page;
+
+  struct {
+    std::string label, path;
+    std::function<bool(const std::string&)> whole;
+  } const cases[] = {
+      {"attachment", "/graph-asset/" + stored.session + "/" + stored.token,
+       [&](const std::string& body) { return body == content; }},
+      {"page", "/big.html",
+       [&](const std::string& body) { return body.size() > page.size() && body.ends_with(page.substr(60)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string request = request_text("GET", c.path, port_);
+    const HttpReply whole = fetch(port_, request);
+    ASSERT_EQ(whole.status, 200);
+    ASSERT_TRUE(c.whole(whole.body)) << "a body of " << whole.body.size() << " bytes";
+    reset_memory_peak(host_);
+    const std::size_t before = memory_kib(host_, "VmRSS");
+
+    std::vector<int> sockets;
+    for (std::size_t i = 0; i < clients; ++i) sockets.push_back(send_without_reading(port_, request));
+    // Every client has the start of its answer (or the host has already grown past the bound).
+    const bool answered = wait_for([&] {
+      if (memory_kib(host_, "VmHWM") > before + limit_kib) return true;
+      return std::ranges::all_of(sockets, [](int socket) { return bytes_waiting(socket) > 0; });
+    }, std::chrono::seconds(120));
+    const std::size_t peak = memory_kib(host_, "VmHWM");
+    close_all(sockets);
+    std::printf("host memory, %s: %zu KiB resident before, %zu KiB at the most under %zu clients that do not read\n",
+                c.label.c_str(), before, peak, clients);
+    EXPECT_TRUE(answered);
+    EXPECT_LT(peak, before + limit_kib) << "grew by " << (peak - before) / 1024 << " MiB";
+
+    const HttpReply again = fetch(port_, request);
+    EXPECT_EQ(again.status, 200);
+    EXPECT_TRUE(c.whole(again.body));
+  }
 }
 
 }  // namespace
