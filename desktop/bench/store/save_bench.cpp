@@ -7,9 +7,14 @@
 // Save is the path to the answer: the save hands over the replaced revision's document, which the
 // command lets go on the pool beside its answer, so here it is let go outside the timing.
 // SaveReleasingInLine is the same save with that document freed before the answer, as saves did
-// before; Release16MiB is the freeing alone. At the end the 16 MiB medians are printed with the
-// save's ratio to Validate + Serialise + TwoAtomicFiles, the part no save can do without.
-// The library root is a temporary folder under TMPDIR (or /tmp).
+// before; Release16MiB is the freeing alone.
+// A closing summary then runs the 16 MiB save and its unavoidable pieces (validate, serialise, two
+// atomic synced files) in turn, round after round, and prints their medians and the save's ratio
+// to the pieces' sum, with and without the freeing before the answer (--summary_rounds=N, default
+// 15; 0 leaves it out). Taking turns keeps a machine that is busy with other work from loading one
+// benchmark more than another.
+// The library root is a temporary folder under TMPDIR (or /tmp); on tmpfs (TMPDIR=/dev/shm) the
+// disk's sync times drop out and only the program's own work is left.
 #include <fcntl.h>
 #include <unistd.h>
 
