@@ -82,7 +82,11 @@ CommandResult save_project(const Context& context, nlohmann::json& args) {
   auto opened = work(context.state, context.pool,
                      [&](store::Store& library) { return library.save(std::move(*graph), *session, *revision, *references); });
   if (!opened) return std::unexpected(opened.error());
-  return json_output::Value::text(opened->json_text());
+  auto answer = json_output::Value::text(opened->json_text());
+  // The revision the save replaced is let go on the pool, beside the answer instead of before it:
+  // freeing a large document's tree costs about as much as validating it, and nobody waits for it.
+  if (opened->replaced) context.pool.submit([document = std::move(opened->replaced)]() mutable { document.reset(); });
+  return answer;
 }
 
 CommandResult open_project(const Context& context, nlohmann::json& args) {

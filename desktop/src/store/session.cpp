@@ -92,7 +92,7 @@ Result<Opened> Store::open(std::string_view id) {
   if (!text) return fail(text.error());
   session.graph_text = std::make_shared<std::string>(std::move(*text));
   Opened opened{record->graph, session.graph_text, record->revision, session.token, std::move(assets),
-                std::nullopt};
+                std::nullopt, nullptr};
   session.record = std::move(*record);
   session_ = std::move(session);
   return opened;
@@ -157,11 +157,13 @@ Result<Opened> Store::save(nlohmann::json document, const std::optional<std::str
       !written) {
     return fail(written.error());
   }
+  // The replaced revision's tree goes out with the answer rather than being freed here.
+  Document replaced = std::move(session.record.graph);
   session.record = Record{revision_number, share(std::move(document)), std::move(files)};
-  auto replaced = std::exchange(session.graph_text, std::make_shared<std::string>(std::move(*text)));
-  if (replaced.use_count() == 1) session.spare_text = std::move(*replaced);
+  auto replaced_text = std::exchange(session.graph_text, std::make_shared<std::string>(std::move(*text)));
+  if (replaced_text.use_count() == 1) session.spare_text = std::move(*replaced_text);
   return Opened{session.record.graph, session.graph_text, session.record.revision, session.token,
-                std::move(assets), std::nullopt};
+                std::move(assets), std::nullopt, std::move(replaced)};
 }
 
 Result<AssetFile> Store::asset(std::string_view session_token, std::string_view token) const {

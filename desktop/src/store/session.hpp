@@ -64,6 +64,10 @@ struct Opened {
   std::string session;
   std::vector<Asset> assets;
   std::optional<std::string> recovery;
+  // After a save: the document of the revision the save replaced, handed over instead of let go.
+  // Freeing a large document's tree costs about as much as validating it, and nobody needs to wait
+  // for it: the caller lets it go after its answer is on the way. Empty after an open.
+  Document replaced;
 
   // The compact JSON text of the answer, the graph written as graph_text.
   std::string json_text() const;

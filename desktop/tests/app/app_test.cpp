@@ -1,9 +1,11 @@
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <future>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -200,6 +202,28 @@ TEST_F(CommandLayerTest, SaveListOpenAndDelete) {
   EXPECT_EQ(*call("delete_project", {{"id", "graph-one"}}), nullptr);
   EXPECT_EQ(*call("list_projects"), json::array());
   EXPECT_FALSE(call("open_project", {{"id", "graph-one"}}));
+}
+
+// The replaced revision's document is let go on the pool beside the answer: it is not kept.
+TEST_F(CommandLayerTest, ASaveLetsTheReplacedRevisionGoOnceItHasAnswered) {
+  auto first = call("save_project", {{"graph", document()}, {"references", json::object()}});
+  ASSERT_TRUE(first) << first.error();
+  std::weak_ptr<const json> replaced;
+  {
+    auto locked = state_->store->lock();
+    ASSERT_TRUE(locked);
+    replaced = (*locked)->session()->record.graph;
+  }
+  auto second = call("save_project", {{"graph", document("graph-one", "Second title")},
+                                      {"session", json((*first)["session"])},
+                                      {"revision", json((*first)["revision"])},
+                                      {"references", json::object()}});
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ((*second)["graph"]["graph"]["title"], "Second title");
+  for (int waited = 0; waited < 1000 && !replaced.expired(); ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(replaced.expired());
 }
 
 TEST_F(CommandLayerTest, AnOpenedGraphIsAnsweredWithTheFormerTextThroughBothFrontDoors) {

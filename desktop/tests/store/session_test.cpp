@@ -104,6 +104,34 @@ TEST(Save, WritesNumberedRevisionsKeepingThePreviousOne) {
   EXPECT_EQ(read_file(folder / "previous.json"), written);
 }
 
+// Freeing a large document takes as long as validating it; a save leaves that to its caller, to be
+// done after the answer: it hands over the replaced revision's document, which nothing else holds.
+TEST(Save, HandsTheReplacedRevisionsDocumentToTheCaller) {
+  TempDir root;
+  auto library = must(Store::open_library(root.path()));
+  auto created = must(library.save(make_graph("g1"), std::nullopt, std::nullopt, {}));
+  EXPECT_FALSE(created.replaced) << "an open replaces no revision of its graph";
+  const std::string session = created.session;
+  const std::weak_ptr<const nlohmann::json> first = created.graph;
+  created = {};  // the answer that opened the graph has gone to the page
+
+  auto saved = must(library.save(make_graph("g1", "Second"), session, 1, {}));
+  ASSERT_TRUE(saved.replaced);
+  EXPECT_EQ(saved.replaced, first.lock());
+  EXPECT_EQ(first.use_count(), 1) << "only the handed-over document holds the replaced revision";
+  EXPECT_EQ((*saved.replaced)["graph"]["title"], "Fixture graph");
+  EXPECT_EQ(library.session()->record.graph, saved.graph);
+  saved.replaced.reset();
+  EXPECT_TRUE(first.expired());
+
+  // A save that fails hands over nothing and keeps its revision.
+  const std::weak_ptr<const nlohmann::json> second = saved.graph;
+  saved.graph.reset();
+  EXPECT_FALSE(library.save(make_graph("g1", "Stale"), session, 1, {}));
+  EXPECT_FALSE(second.expired());
+  EXPECT_EQ(library.session()->record.graph, second.lock());
+}
+
 TEST(Save, RefusesStaleAndForeignSaves) {
   TempDir root;
   auto library = must(Store::open_library(root.path()));

@@ -1,9 +1,8 @@
 // The export dialog and the AI starter in the real studio page through the test host.
 // The export runs go through the real bridge and event stream; where a test scripts the native
 // reply, Chromium holds the export command's request (page.route) while the test emits the native
-// progress events through the host, and then answers it. Two tests run the real native exports:
-// until the native side writes them they check the "not available" error the host
-// answers, and once it does they check progress to 100 % and the written result.
+// progress events through the host, and then answers it. Two tests run the real native exports
+// and check progress to 100 %, the result view and the written ZIP or folder.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { rm, stat } from 'node:fs/promises';
@@ -258,15 +257,19 @@ const recordStatuses = () =>
     }).observe(status, { childList: true });
   });
 const statusesSeen = () => tab.evaluate(() => globalThis.exportSeen);
-const notAvailable = / is not available in this version yet\.$/;
+/** Closes the result view, also after a failed check, so the next test finds the page free. */
+const closeResult = async () => {
+  if ((await dialogState()).done) await tab.click('#export-dialog [data-action="export-done"]');
+};
 
-// Runs the real native presentation export. Before the native writer exists, the host answers
-// that the export "is not available in this version yet." and the dialog must show it as a
-// failure; once the writer exists, this checks progress to 100 % and the written ZIP.
-test('the real presentation export: progress to 100 % and the ZIP, or the "not available" error', { skip, timeout: 120_000 }, async (t) => {
+// Runs the real native presentation export: progress to 100 %, the result view naming the ZIP,
+// and the ZIP written where the save dialog pointed.
+test('the real presentation export: progress to 100 %, the result view and the ZIP', { skip, timeout: 120_000 }, async (t) => {
   const folder = await temporaryFolder('export-out');
   t.after(() => rm(folder, { recursive: true, force: true }));
-  const target = join(folder, 'The night the Point light went dark - Presentation.zip');
+  t.after(closeResult);
+  const name = 'The night the Point light went dark - Presentation';
+  const target = join(folder, `${name}.zip`);
   await host.request('POST', '/test/dialog', { save: target });
   await openExport();
   await recordStatuses();
@@ -274,25 +277,23 @@ test('the real presentation export: progress to 100 % and the ZIP, or the "not a
   await waitFor(async () => (await dialogState()).done, 'the result view', 90_000);
   const ended = await dialogState();
   t.diagnostic(`native presentation export: ${ended.status}: ${ended.summary}`);
-  if (notAvailable.test(ended.summary)) {
-    assert.deepEqual([ended.status, ended.error], ['Export did not complete', true]);
-    await tab.screenshot({ path: '/tmp/export-dialog-error.png' });
-  } else {
-    // Runs once the native presentation export answers.
-    assert.equal(ended.status, 'Presentation complete', ended.summary);
-    const seen = await statusesSeen();
-    assert.ok(seen.some((entry) => entry.text === '100%' && entry.value === entry.max), JSON.stringify(seen));
-    assert.ok(seen.some((entry) => entry.text === 'Publishing verified ZIP…'));
-    assert.ok((await stat(target)).size > 0);
-  }
+  assert.deepEqual(
+    [ended.status, ended.summary, ended.error],
+    ['Presentation complete', `${name}.zip is ready. Extract the whole ZIP, then open its HTML in Chrome or Edge.`, false],
+  );
+  const seen = await statusesSeen();
+  assert.ok(seen.some((entry) => entry.text === '100%' && entry.value === entry.max), JSON.stringify(seen));
+  assert.ok(seen.some((entry) => entry.text === 'Publishing verified ZIP…'), JSON.stringify(seen));
+  assert.ok((await stat(target)).size > 0);
   assert.equal(ended.inert, false);
-  await tab.click('#export-dialog [data-action="export-done"]');
 });
 
-// The same for the editable backup: the "not available" error now, the verified folder later.
-test('the real backup: progress to 100 % and the folder, or the "not available" error', { skip, timeout: 120_000 }, async (t) => {
+// The same for the editable backup: progress to the finishing stage, the result view with the
+// folder's path, and the verified folder holding graph.json.
+test('the real backup: progress to the end, the result view and the folder', { skip, timeout: 120_000 }, async (t) => {
   const folder = await temporaryFolder('backup-out');
   t.after(() => rm(folder, { recursive: true, force: true }));
+  t.after(closeResult);
   await host.request('POST', '/test/dialog', { folder });
   await openExport();
   await recordStatuses();
@@ -300,17 +301,19 @@ test('the real backup: progress to 100 % and the folder, or the "not available" 
   await waitFor(async () => (await dialogState()).done, 'the result view', 90_000);
   const ended = await dialogState();
   t.diagnostic(`native backup: ${ended.status}: ${ended.summary}`);
-  if (notAvailable.test(ended.summary.replace(' Existing backups are unchanged.', ''))) {
-    assert.deepEqual([ended.status, ended.error], ['Backup did not complete', true]);
-    assert.match(ended.summary, / is not available in this version yet\. Existing backups are unchanged\.$/);
-  } else {
-    // Runs once the native backup answers.
-    assert.equal(ended.status, 'Backup complete', ended.summary);
-    const seen = await statusesSeen();
-    assert.ok(seen.some((entry) => entry.text === 'Finishing verified backup…' && entry.value === entry.max), JSON.stringify(seen));
-    assert.ok((await stat(join(ended.location, 'graph.json'))).isFile());
-  }
-  await tab.click('#export-dialog [data-action="export-done"]');
+  assert.deepEqual(
+    [ended.status, ended.summary, ended.error],
+    [
+      'Backup complete',
+      'The last saved graph and all its attachments were copied and verified in a new folder. Unsaved edits are not included. Import this folder to restore it.',
+      false,
+    ],
+  );
+  const seen = await statusesSeen();
+  assert.ok(seen.some((entry) => entry.text === 'Finishing verified backup…' && entry.value === entry.max), JSON.stringify(seen));
+  assert.ok(ended.location.startsWith(folder), ended.location);
+  assert.ok((await stat(join(ended.location, 'graph.json'))).isFile());
+  assert.equal(ended.inert, false);
   assert.deepEqual(problems, []);
 });
 
