@@ -201,3 +201,33 @@ test('hidden link labels are not laid out; the selected link shows its label; th
   assert.deepEqual(labels, [{ displayed: false, width: false }, { displayed: true, width: true }]);
   assert.equal(await tab.evaluate(() => getComputedStyle(document.getElementById('graph-svg')).userSelect), 'none');
 });
+
+test('a change in the toolbar does not lay the picture out at another size', { skip, timeout: 60_000 }, async () => {
+  await tab.evaluate((graph) => engineTest.load(graph), rowGraph(6));
+  await frames(1);
+  // The trace's layout invalidations name every element laid out again and why; the picture's
+  // root must not be resized (which lays out every text in it) while the toolbar changes.
+  const cdp = await tab.context().newCDPSession(tab);
+  const events = [];
+  cdp.on('Tracing.dataCollected', ({ value }) => events.push(...value));
+  await cdp.send('Tracing.start', {
+    categories: 'devtools.timeline,disabled-by-default-devtools.timeline.invalidationTracking',
+    transferMode: 'ReportEvents',
+  });
+  await tab.evaluate(() => {
+    const save = document.querySelector('[data-action="save-graph"]');
+    save.textContent = 'Save changes';
+    return document.body.offsetHeight;
+  });
+  const finished = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+  await cdp.send('Tracing.end');
+  await finished;
+  await cdp.detach();
+  const layouts = events.filter((event) => event.name === 'Layout');
+  assert.ok(layouts.length > 0, 'the toolbar change was laid out');
+  const resized = events
+    .filter((event) => event.name === 'LayoutInvalidationTracking')
+    .map((event) => `${event.args.data.nodeName}: ${event.args.data.reason}`)
+    .filter((entry) => entry.includes('graph-svg'));
+  assert.deepEqual(resized, []);
+});
