@@ -105,13 +105,16 @@ export function createView2d({ state, ops, page = globalThis.document }) {
       state.positions.clear();
     }
 
+    // Highlighting comes before fitting: fitting reads the host's size, which makes the browser
+    // style and lay out the new drawing at once, and highlight writes after that read would make
+    // it style every group a second time.
+    highlightGraph();
     if (state.timelineActive) {
       state.simulation?.stop();
       captureLayout();
     } else {
       fitGraph();
     }
-    highlightGraph();
   }
 
   function renderGraph() {
