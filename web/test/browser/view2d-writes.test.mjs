@@ -169,24 +169,23 @@ test('a selection writes only the groups whose highlight changed; an unchanged v
 test('many groups dimmed at once change without fading; a few still fade', { skip, timeout: 60_000 }, async () => {
   // 150 nodes and 150 links: a search that matches nothing dims all 300 groups.
   await tab.evaluate((graph) => engineTest.load(graph), rowGraph(150, { ring: true }));
-  const fades = () => tab.evaluate(() => document.getAnimations().filter((animation) => animation.transitionProperty === 'opacity').length);
+  // Dims or brightens by a search and answers the opacity fades that this started, counted in the
+  // same task, before any of them can have ended.
   const search = (text) =>
     tab.evaluate((value) => {
       engineTest.view.state.search = value;
       engineTest.view.highlightGraph();
+      return document.getAnimations().filter((animation) => animation.transitionProperty === 'opacity').length;
     }, text);
-  await search('no such node');
-  assert.equal(await fades(), 0);
+  assert.equal(await search('no such node'), 0);
   assert.deepEqual(
     await tab.evaluate(() => [...new Set([...document.querySelectorAll('#graph-viewport > g')].map((group) => group.getAttribute('opacity')))].sort()),
     ['.12', '.16'],
   );
   // Nodes n7 and n70 to n79 and the nine links among n70 to n79 come back: twenty groups fade in.
   await frames(1);
-  await search('node n7');
-  assert.equal(await fades(), 20);
-  await search('');
-  assert.equal(await fades(), 0, 'all at once again');
+  assert.equal(await search('node n7'), 20);
+  assert.equal(await search(''), 0, 'all at once again');
 });
 
 test('hidden link labels are not laid out; the selected link shows its label; the picture selects no text', { skip, timeout: 60_000 }, async () => {
