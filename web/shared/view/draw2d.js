@@ -68,12 +68,17 @@ function setLine(line, source, target) {
 
 /**
  * Builds every group into `viewport` for the layout nodes (document order) and returns the draw
- * function, which places the groups from the layout nodes and records each node's position.
+ * function, which places the groups from the layout nodes and records each node's position, and
+ * every group with its item's id for highlighting. A draw writes only what moved: a node group whose
+ * layout node stands where it was last drawn keeps its transform, and a link is redrawn only when
+ * one of its ends moved, so dragging one node touches that node and its links alone.
  */
 export function buildDrawing({ graph, layoutNodes, viewport, positions, typeOf, edgeTypeOf, afterDraw }) {
   const byId = new Map();
   for (const layoutNode of layoutNodes) if (!byId.has(layoutNode.id)) byId.set(layoutNode.id, layoutNode);
 
+  // Every group in drawing order, for highlighting: links first, then nodes.
+  const groups = [];
   const links = [];
   for (const edge of graph.edges) {
     const type = edgeTypeOf(edge);
@@ -81,23 +86,38 @@ export function buildDrawing({ graph, layoutNodes, viewport, positions, typeOf, 
     const target = byId.get(edge.targetId);
     const parts = edgeGroup(edge, type, source, target);
     viewport.append(parts.group);
+    groups.push({ group: parts.group, id: edge.id, isNode: false });
     if (source && target) {
       const gap = (resolveAppearance(target, typeOf(target)).size * 17) / 15 + 6;
       links.push({ ...parts, source, target, gap });
     }
   }
 
+  // Where each node group was last drawn (NaN until its first draw, so that it is drawn then).
+  const drawnAt = new Map();
   const nodes = layoutNodes.map((layoutNode) => {
     const type = typeOf(layoutNode);
     const group = nodeGroup(layoutNode, type, resolveAppearance(layoutNode, type));
     viewport.append(group);
-    return { layoutNode, group };
+    groups.push({ group, id: layoutNode.id, isNode: true });
+    const drawn = { x: NaN, y: NaN, moved: true };
+    drawnAt.set(layoutNode, drawn);
+    return { layoutNode, group, drawn };
   });
+  for (const link of links) {
+    link.from = drawnAt.get(link.source);
+    link.to = drawnAt.get(link.target);
+  }
 
   function draw() {
-    for (const { layoutNode, group } of nodes) {
+    for (const { layoutNode, group, drawn } of nodes) {
       const { x, y } = layoutNode;
-      group.setAttribute('transform', `translate(${x} ${y})`);
+      drawn.moved = x !== drawn.x || y !== drawn.y;
+      if (drawn.moved) {
+        group.setAttribute('transform', `translate(${x} ${y})`);
+        drawn.x = x;
+        drawn.y = y;
+      }
       const known = positions.get(layoutNode.id);
       if (known) {
         known.x = x;
@@ -106,7 +126,8 @@ export function buildDrawing({ graph, layoutNodes, viewport, positions, typeOf, 
         positions.set(layoutNode.id, { x, y });
       }
     }
-    for (const { line, hit, arrow, label, source, target, gap } of links) {
+    for (const { line, hit, arrow, label, source, target, gap, from, to } of links) {
+      if (!from.moved && !to.moved) continue;
       setLine(line, source, target);
       setLine(hit, source, target);
       if (arrow) arrow.setAttribute('d', arrowHeadPath(source.x, source.y, target.x, target.y, gap));
@@ -116,5 +137,5 @@ export function buildDrawing({ graph, layoutNodes, viewport, positions, typeOf, 
     afterDraw();
   }
 
-  return { draw, byId };
+  return { draw, byId, groups };
 }

@@ -12,6 +12,9 @@ import { fitViewport, visibleArea, zoomAbout } from './viewport.js';
 
 const warmUpTicks = 90;
 const liveAlpha = 0.14;
+// Above this many groups changing their opacity in one highlight, they change at once instead of
+// fading: thousands of simultaneous fades cost far more than they show.
+const fadeLimit = 120;
 
 /** Fixes each node whose values on all the axes are finite numbers where it stands. */
 export function pinPositions(layoutNodes, axes) {
@@ -30,13 +33,23 @@ function setShown(group, shown) {
   group.setAttribute('tabindex', shown ? '0' : '-1');
 }
 
+/** True when every layout node is pinned, so no force can move any of them. */
+function everyNodePinned(layoutNodes) {
+  return layoutNodes.every((node) => Number.isFinite(node.fx) && Number.isFinite(node.fy));
+}
+
 export function createView2d({ state, ops, page = globalThis.document }) {
   const host = () => page.getElementById('graph-host');
   const viewportGroup = () => page.getElementById('graph-viewport');
+  // The groups of the current drawing, each with the highlight values last written to it.
+  let highlighted = [];
 
   function applyViewport() {
     const { x, y, k } = state.viewport;
-    viewportGroup()?.setAttribute('transform', `translate(${x} ${y}) scale(${k})`);
+    const transform = `translate(${x} ${y}) scale(${k})`;
+    const group = viewportGroup();
+    // Writing the same transform again still makes the browser lay out every text of the picture.
+    if (group && group.getAttribute('transform') !== transform) group.setAttribute('transform', transform);
     ops.positionPreview?.();
   }
 
@@ -59,7 +72,7 @@ export function createView2d({ state, ops, page = globalThis.document }) {
     const typeOf = (node) => nodeTypes.get(node.typeId);
     const layoutNodes = seededNodes();
     state.simNodes = layoutNodes;
-    const { draw, byId } = buildDrawing({
+    const { draw, byId, groups } = buildDrawing({
       graph: state.graph,
       layoutNodes,
       viewport,
@@ -69,6 +82,7 @@ export function createView2d({ state, ops, page = globalThis.document }) {
       afterDraw: () => ops.positionPreview?.(),
     });
     state.draw2DPositions = draw;
+    highlighted = groups.map((entry) => ({ ...entry, shown: undefined, opacity: undefined, selected: undefined }));
 
     if (layoutNodes.length > 0) {
       // Links whose ends are not both drawn have no place in the simulation.
@@ -79,22 +93,28 @@ export function createView2d({ state, ops, page = globalThis.document }) {
       const simulation = forceSimulation2d(layoutNodes, links, radius);
       simulation.on('tick', draw);
       simulation.stop();
-      simulation.tick(warmUpTicks);
+      // With every node pinned at its stored position no tick can move anything: one draw, and
+      // the simulation stays stopped.
+      const still = everyNodePinned(layoutNodes);
+      if (!still) simulation.tick(warmUpTicks);
       state.simulation = simulation;
       draw();
-      simulation.alpha(liveAlpha).restart();
+      if (!still) simulation.alpha(liveAlpha).restart();
     } else {
       state.simulation = null;
       state.positions.clear();
     }
 
+    // Highlighting comes before fitting: fitting reads the host's size, which makes the browser
+    // style and lay out the new drawing at once, and highlight writes after that read would make
+    // it style every group a second time.
+    highlightGraph();
     if (state.timelineActive) {
       state.simulation?.stop();
       captureLayout();
     } else {
       fitGraph();
     }
-    highlightGraph();
   }
 
   function renderGraph() {
@@ -112,30 +132,47 @@ export function createView2d({ state, ops, page = globalThis.document }) {
     }
   }
 
+  /**
+   * Applies visibility, dimming and selection to the groups of the drawing. Each value is written
+   * only when it differs from the one last written to that group, so a highlight that changes
+   * little writes little.
+   */
   function highlightGraph() {
     const matching = matchingNodeIds(state);
     const reveal = revealTester(state);
     const nodes = indexById(state.graph.nodes);
     const edges = indexById(state.graph.edges);
     const selection = state.selection;
-    const viewport = viewportGroup();
-    if (viewport) {
-      for (const group of viewport.children) {
-        const isNode = group.classList.contains('graph-node');
-        const id = group.getAttribute('data-id');
-        const item = isNode ? nodes.get(id) : edges.get(id);
-        if (!item) continue;
-        const revealed = reveal.revealed(item);
-        setShown(group, revealed || reveal.displayed(item));
-        let opacity;
-        if (!revealed) opacity = isNode ? '.12' : '.08';
-        else if (isNode ? matching.has(id) : matchesLinkFilters(state, item, matching)) opacity = '1';
-        else opacity = isNode ? '.16' : '.12';
+    let fading = 0;
+    for (const entry of highlighted) {
+      const { group, id, isNode } = entry;
+      const item = isNode ? nodes.get(id) : edges.get(id);
+      if (!item) continue;
+      const revealed = reveal.revealed(item);
+      const shown = revealed || reveal.displayed(item);
+      if (entry.shown !== shown) {
+        setShown(group, shown);
+        entry.shown = shown;
+      }
+      let opacity;
+      if (!revealed) opacity = isNode ? '.12' : '.08';
+      else if (isNode ? matching.has(id) : matchesLinkFilters(state, item, matching)) opacity = '1';
+      else opacity = isNode ? '.16' : '.12';
+      if (entry.opacity !== opacity) {
+        if (entry.opacity !== undefined) fading += 1;
         group.setAttribute('opacity', opacity);
-        const selected = selection !== null && selection.id === id && selection.kind === (isNode ? 'node' : 'edge');
+        entry.opacity = opacity;
+      }
+      const selected = selection !== null && selection.id === id && selection.kind === (isNode ? 'node' : 'edge');
+      if (entry.selected !== selected) {
         group.classList.toggle('selected', selected);
+        entry.selected = selected;
       }
     }
+    // The class lands in the same style update as the opacities above. A highlight that changes
+    // no opacity leaves it as it is, so that a second highlight in the same frame cannot turn the
+    // fades of the first back on.
+    if (fading > 0) page.getElementById('graph-svg')?.classList.toggle('no-fade', fading > fadeLimit);
     ops.highlight3D?.();
   }
 
