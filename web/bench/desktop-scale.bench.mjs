@@ -16,9 +16,10 @@
 // the live simulation before the next gesture (noted).
 //
 //   node web/bench/desktop-scale.bench.mjs [--sizes 240,2400] [--cap 60] [--quick]
-//        [--root CHECKOUT] [--build BUILD] [--dist DIST] [--json FILE]
+//        [--root CHECKOUT] [--build BUILD] [--dist DIST] [--json FILE] [--shots FOLDER]
 //
-// --quick: 240 nodes, a 20 s cap, 6 moves. Needs Xvfb, xdotool and ImageMagick's import.
+// --quick: 240 nodes, a 20 s cap, 6 moves. --shots FOLDER keeps a screenshot after each gesture
+// (to see that the gestures did what they mean to). Needs Xvfb, xdotool and ImageMagick's import.
 import { spawn } from 'node:child_process';
 import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -37,6 +38,8 @@ const tree = measuredTree();
 const bareWindow = join(tree.build, 'bare_webview');
 const nodeColours = ['#80c6df', '#f2a967', '#91bc9c'];
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+const shots = option('--shots');
+if (shots) await mkdir(shots, { recursive: true });
 
 /** Saves the documents into the library at `root` through the test host's save_project. */
 async function seedLibrary(root, env, graphs) {
@@ -80,7 +83,7 @@ async function windowNamed(session, name) {
 }
 
 /** One run: the window started by `launch`, drawn, quiet, then the gestures. */
-async function measureWindow(session, { launch, name, full }) {
+async function measureWindow(session, { launch, name, full, label }) {
   const started = performance.now();
   const child = launch();
   const results = {};
@@ -105,11 +108,13 @@ async function measureWindow(session, { launch, name, full }) {
       const shot = await session.screenshot(canvas);
       return kind === 'node' ? colourPoint(shot, nodeColours) : emptyPoint(shot);
     };
+    let shot = 0;
     const measure = async (count, act) => {
       const from = await cpuOf(child.pid);
       const since = performance.now();
       await act();
       const used = await cpuUntilQuiet(child.pid, cap, from, since);
+      if (shots) await session.keep(join(shots, `${label}-${String((shot += 1)).padStart(2, '0')}.png`));
       return { ...used, ui: used.ui / count, web: used.web / count };
     };
     const steps = (point, dx, dy) =>
@@ -177,12 +182,13 @@ try {
     try {
       await seedLibrary(join(session.env.XDG_DATA_HOME, 'org.vantrel.graph.desktop', 'prototype'), session.env, [scaleGraph(nodes)]);
       console.error(`${nodes} nodes: program`);
-      const program = await measureWindow(session, { launch: () => session.start(tree.program), name: '^Vantrel Graph$', full: true });
+      const program = await measureWindow(session, { launch: () => session.start(tree.program), name: '^Vantrel Graph$', full: true, label: `${nodes}-program` });
       console.error(`${nodes} nodes: bare window`);
       const bare = await measureWindow(session, {
         launch: () => session.start(bareWindow, [`${base}scale-bare.html?nodes=${nodes}`, '1440x900']),
         name: '^Bare web view$',
         full: false,
+        label: `${nodes}-bare`,
       });
       all[nodes] = { program: program.results, bare: bare.results };
       notes.push(...program.notes, ...bare.notes);

@@ -67,7 +67,8 @@ export const rgb = (colour) => [1, 3, 5].map((at) => parseInt(colour.slice(at, a
 
 /**
  * Starts Xvfb with a screen of `screen` ("WxH") and a temporary HOME. Answers the session:
- * { env, work, start(program, args) → child, xdotool(...args), screenshot(crop?), close() }.
+ * { env, work, start(program, args) → child, stop(child), xdotool(...args), screenshot(crop?),
+ * keep(file), close() }.
  */
 export async function xvfbSession(screen = '1600x1000') {
   const work = await mkdtemp(join(tmpdir(), 'vantrel-bench-'));
@@ -145,12 +146,15 @@ export async function xvfbSession(screen = '1600x1000') {
     return { x: crop?.x ?? 0, y: crop?.y ?? 0, width, height, pixels: stdout.subarray(start) };
   }
 
+  /** Saves the screen as a PNG file. */
+  const keep = (file) => run('import', ['-window', 'root', file], { env });
+
   async function close() {
     for (const child of started.reverse()) await stop(child);
     await rm(work, { recursive: true, force: true });
   }
 
-  return { env, work, start, stop, xdotool, screenshot, close };
+  return { env, work, start, stop, xdotool, screenshot, keep, close };
 }
 
 /** The number of pixels of the shot within 12 (summed over r, g, b) of the colour. */
