@@ -86,12 +86,14 @@ export async function untilQuiet(cdp, capSeconds) {
   const samples = [{ at: started, task: first }];
   for (;;) {
     await sleep(250);
+    const task = (await counters(cdp)).TaskDuration;
     const at = performance.now();
-    samples.push({ at, task: (await counters(cdp)).TaskDuration });
-    const windowStart = samples.find((sample) => sample.at >= at - 1000);
+    samples.push({ at, task });
+    // The window reaches back to the last sample a full second old: a busy main thread answers
+    // the counters late, so a window of one late sample would look quiet.
+    const windowStart = samples.findLast((sample) => sample.at <= at - 1000);
     const span = at - samples[0].at;
-    const recent = (samples.at(-1).task - windowStart.task) * 1000;
-    if (span >= 1000 && recent < 15) {
+    if (windowStart && (samples.at(-1).task - windowStart.task) * 1000 < 15) {
       return { busy: (windowStart.task - first) * 1000, seconds: (windowStart.at - started) / 1000, quiet: true };
     }
     if (span >= capSeconds * 1000) return { busy: (samples.at(-1).task - first) * 1000, seconds: span / 1000, quiet: false };

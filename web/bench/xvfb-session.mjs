@@ -52,9 +52,8 @@ export async function cpuUntilQuiet(pid, capSeconds, from = { ui: 0, web: 0 }, s
     const now = await cpuOf(pid);
     const at = performance.now();
     samples.push({ at, ...now });
-    const windowStart = samples.find((sample) => sample.at >= at - 1000);
-    const recent = now.ui + now.web - windowStart.ui - windowStart.web;
-    if (at - samples[0].at >= 1000 && recent < 30) {
+    const windowStart = samples.findLast((sample) => sample.at <= at - 1000);
+    if (windowStart && now.ui + now.web - windowStart.ui - windowStart.web < 30) {
       return { ui: windowStart.ui - from.ui, web: windowStart.web - from.web, seconds: (windowStart.at - since) / 1000, quiet: true };
     }
     if (at - since >= capSeconds * 1000) return { ui: now.ui - from.ui, web: now.web - from.web, seconds: (at - since) / 1000, quiet: false };
