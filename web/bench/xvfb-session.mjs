@@ -194,7 +194,11 @@ export function colourPoint(shot, colours) {
   return { x: shot.x + Math.round(sx / n), y: shot.y + Math.round(sy / n) };
 }
 
-/** The screen point nearest the shot's centre whose 17×17 square is all the shot's commonest colour. */
+/**
+ * The screen point nearest the shot's centre whose 9×9 square is all near the shot's commonest
+ * colour: bare background, at least 4 px from any drawn line (a link's hit line reaches 3.3 px
+ * beyond its drawn line at the fitted scale of 0.36).
+ */
 export function emptyPoint(shot) {
   const { width, height, pixels } = shot;
   const tally = new Map();
@@ -203,16 +207,17 @@ export function emptyPoint(shot) {
     tally.set(key, (tally.get(key) ?? 0) + 1);
   }
   const common = [...tally].sort((a, b) => b[1] - a[1])[0][0];
+  const [r, g, b] = [(common >> 16) & 255, (common >> 8) & 255, common & 255];
   const plain = (x, y) => {
     const at = (y * width + x) * 3;
-    return ((pixels[at] << 16) | (pixels[at + 1] << 8) | pixels[at + 2]) === common;
+    return Math.abs(pixels[at] - r) + Math.abs(pixels[at + 1] - g) + Math.abs(pixels[at + 2] - b) <= 6;
   };
   const candidates = [];
-  for (let y = 8; y < height - 8; y += 4) for (let x = 8; x < width - 8; x += 4) candidates.push({ x, y });
+  for (let y = 4; y < height - 4; y += 2) for (let x = 4; x < width - 4; x += 2) candidates.push({ x, y });
   candidates.sort((a, b) => Math.hypot(a.x - width / 2, a.y - height / 2) - Math.hypot(b.x - width / 2, b.y - height / 2));
   for (const { x, y } of candidates) {
     let clear = true;
-    for (let dy = -8; dy <= 8 && clear; dy += 1) for (let dx = -8; dx <= 8 && clear; dx += 1) clear = plain(x + dx, y + dy);
+    for (let dy = -4; dy <= 4 && clear; dy += 1) for (let dx = -4; dx <= 4 && clear; dx += 1) clear = plain(x + dx, y + dy);
     if (clear) return { x: shot.x + x, y: shot.y + y };
   }
   throw new Error('no empty background on screen');
