@@ -1,15 +1,35 @@
-// Shared equipment of the page benchmarks: command-line options, test pages made of the built
-// studio markup with a bundled entry in place of app.js, a static server for them on 127.0.0.1,
-// the CDP Performance counters, the median, and a plain text table.
+// Shared equipment of the page benchmarks: command-line options, the checkout and build being
+// measured, test pages made of the built studio markup with a bundled entry in place of app.js, a
+// static server for them on 127.0.0.1, the CDP Performance counters, waiting for a drawn frame and
+// for a quiet main thread, the median, and a plain text table.
 import { createServer } from 'node:http';
 import { readFile, writeFile } from 'node:fs/promises';
-import { extname, join, normalize, sep } from 'node:path';
+import { dirname, extname, join, normalize, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { build } from 'esbuild';
 
 /** The value after `--name` on the command line, or `fallback`. */
 export function option(name, fallback) {
   const at = process.argv.indexOf(name);
   return at > 0 ? process.argv[at + 1] : fallback;
+}
+
+/**
+ * What a benchmark measures: `--root` names a checkout (default this one), `--build` its build
+ * folder (default <root>/build, holding graph-testhost and vantrel-graph) and `--dist` its built
+ * studio page folder (default <root>/dist-desktop).
+ */
+export function measuredTree() {
+  const root = resolve(option('--root', join(dirname(fileURLToPath(import.meta.url)), '..', '..')));
+  const buildFolder = resolve(option('--build', join(root, 'build')));
+  return {
+    root,
+    build: buildFolder,
+    dist: resolve(option('--dist', join(root, 'dist-desktop'))),
+    example: join(root, 'example'),
+    testhost: join(buildFolder, 'graph-testhost'),
+    program: join(buildFolder, 'vantrel-graph'),
+  };
 }
 
 /**
@@ -46,6 +66,51 @@ export function serve(folder) {
 export async function counters(cdp) {
   const { metrics } = await cdp.send('Performance.getMetrics');
   return Object.fromEntries(metrics.map(({ name, value }) => [name, value]));
+}
+
+/** Settles once the page has drawn a frame after everything it was asked so far. */
+export function nextFrame(tab) {
+  return tab.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+}
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+/**
+ * Waits until the page's main thread stays quiet (under 15 ms of task time in a 1 s window) or
+ * `capSeconds` pass. Answers { busy: task ms from the call until quiet, seconds: wall time until
+ * quiet, quiet: false when the cap ended the wait }.
+ */
+export async function untilQuiet(cdp, capSeconds) {
+  const started = performance.now();
+  const first = (await counters(cdp)).TaskDuration;
+  const samples = [{ at: started, task: first }];
+  for (;;) {
+    await sleep(250);
+    const task = (await counters(cdp)).TaskDuration;
+    const at = performance.now();
+    samples.push({ at, task });
+    // The window reaches back to the last sample a full second old: a busy main thread answers
+    // the counters late, so a window of one late sample would look quiet.
+    const windowStart = samples.findLast((sample) => sample.at <= at - 1000);
+    const span = at - samples[0].at;
+    if (windowStart && (samples.at(-1).task - windowStart.task) * 1000 < 15) {
+      return { busy: (windowStart.task - first) * 1000, seconds: (windowStart.at - started) / 1000, quiet: true };
+    }
+    if (span >= capSeconds * 1000) return { busy: (samples.at(-1).task - first) * 1000, seconds: span / 1000, quiet: false };
+  }
+}
+
+/**
+ * Runs `act` (which gives the page input) and waits for the frame after it: answers the page's
+ * main-thread task ms and the wall ms of both together. Needs Performance enabled on `cdp`.
+ */
+export async function timed(cdp, tab, act) {
+  const before = (await counters(cdp)).TaskDuration;
+  const started = performance.now();
+  await act();
+  await nextFrame(tab);
+  const wall = performance.now() - started;
+  return { task: ((await counters(cdp)).TaskDuration - before) * 1000, wall };
 }
 
 /** The median of the numbers. */
