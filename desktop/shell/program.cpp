@@ -77,10 +77,11 @@ shell::Verdict on_window_event(shell::Shell& shell, std::string_view, shell::Win
 }
 
 // Quit (menu or shortcut) while `main` exists goes the same way; once the page has destroyed the
-// window, the exit goes through and the program ends with status 0.
+// window, the exit goes through and the program ends with status 0. So does a quit while the page
+// has stopped: no page is there to hold edits or to answer.
 shell::Verdict on_run_event(shell::Shell& shell, shell::RunEvent event) {
   if (event != shell::RunEvent::ExitRequested) return shell::Verdict::Proceed;
-  if (shell.window(app::config::main_window.label) == nullptr) return shell::Verdict::Proceed;
+  if (!shell.page_alive(app::config::main_window.label)) return shell::Verdict::Proceed;
   shell.emit(close_requested_event, nullptr);
   return shell::Verdict::HoldBack;
 }
