@@ -23,8 +23,12 @@ canvas=(390 235 1120 700)
 shot() { import -window root "$work/$1.png" 2>/dev/null; }
 events() { "$here/colour_box.py" "$work/$1.png" "$event_colour" "${@:2}"; }
 drawn() { shot now && read -r count _ <<<"$(events now "${canvas[@]}")" && ((count > 2000)); }
-# The program's messages carry its name as well, and are put over the main window.
-transient() { xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | grep -q 'window id'; }
+# The program's questions and messages carry its name as well: dialog windows over the main window
+# (a select's pop-up menu is put over it too, but is no dialog).
+transient() {
+  xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | grep -q 'window id' &&
+    xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_NET_WM_WINDOW_TYPE_DIALOG'
+}
 main_window() {
   local id
   for id in $(windows); do transient "$id" || echo "$id"; done

@@ -17,8 +17,12 @@ add_node=(1175 187)
 shot() { import -window root "$work/$1.png" 2>/dev/null; }
 current() { cat "$XDG_DATA_HOME"/*/prototype/projects/*/current.json 2>/dev/null; }
 stored() { current | grep -q -- "$1"; }
-transient() { xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | grep -q 'window id'; }
-# The program's question: a window of its name, put over the main window.
+# The program's questions and messages carry its name as well: dialog windows over the main window
+# (a select's pop-up menu is put over it too, but is no dialog).
+transient() {
+  xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | grep -q 'window id' &&
+    xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_NET_WM_WINDOW_TYPE_DIALOG'
+}
 questions() {
   local id
   for id in $(windows); do transient "$id" && echo "$id"; done
