@@ -103,6 +103,16 @@ std::expected<void, std::string> setup(Program& program, shell::Shell& shell, co
   program.state = *state;
   program.commands = std::make_unique<app::CommandLayer>(
       program.state, extras.dialogs ? extras.dialogs : shell.dialogs(), shell.events(), program.pool);
+  // The graph to start with is settled while the page loads (on a first start that seeds the
+  // built-in example, whose files are written and synced), so the page's restore finds it done. Its
+  // answer is not kept: the restore asks again, and meets and reports any failure itself.
+  program.pool->submit([store = program.state->store] {
+    try {
+      if (auto library = store->lock()) (void)(*library)->startup_id();
+    } catch (...) {
+      // As with any library step that throws, the lock is left poisoned; the restore reports it.
+    }
+  });
 
   // The shipped program has no development server, so the guard has no base.
   const auto app = navigation::parse_url(std::string(shell::app_origin) + "/");

@@ -291,6 +291,12 @@ std::expected<std::unique_ptr<Shell>, std::string> Builder::build(Config config)
   // The identifier names the program to GLib, so WebKit keeps its own data beside the library.
   g_set_prgname(config.identifier.c_str());
   g_set_application_name(config.product_name.c_str());
+  // Pages are painted on the CPU. WebKit's GPU painting first compiles shaders for each kind of
+  // drawing a page does; with a software GL driver (no GPU, a virtual display) and a fresh cache
+  // that held the window blank for seconds at the first start, where a small page needs few. The
+  // studio's painting is light, and WebGL (the 3D view) still draws through GL. A value set for the
+  // program from outside is kept.
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open the display"));
   adopt_main_thread();
 
