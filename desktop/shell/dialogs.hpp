@@ -35,7 +35,7 @@ class GtkDialogs final : public app::DialogService {
 // back to the page as the page's call would give it (true or false; the typed text or null).
 void answer_script_dialog(GtkWindow* parent, const std::string& title, WebKitScriptDialog* dialog);
 
-// A download of the page (the PDF viewer's own button): the native save dialog decides where it
+// A download the page starts (a link with a download name): the native save dialog decides where it
 // goes; cancelling it cancels the download. A download that fails says so in a message.
 void choose_download_destination(GtkWindow* parent, const std::string& title, WebKitDownload* download,
                                  const std::string& suggested_name);

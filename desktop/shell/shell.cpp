@@ -177,10 +177,16 @@ struct Shell::Impl final : ChannelHost {
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        if (uri != nullptr && window->guard && window->guard(uri))
-          webkit_policy_decision_use(decision);
-        else
+        if (uri == nullptr || !window->guard || !window->guard(uri)) {
           webkit_policy_decision_ignore(decision);
+        } else if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                   !std::string_view(uri).starts_with(std::string(app_origin) + "/")) {
+          // A clicked link to an attachment file (an attachment's "Save copy") would show the file
+          // in place of the page: it is saved where the native save dialog says instead.
+          webkit_policy_decision_download(decision);
+        } else {
+          webkit_policy_decision_use(decision);
+        }
         return TRUE;
       }
       case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
@@ -240,7 +246,7 @@ struct Shell::Impl final : ChannelHost {
     return FALSE;
   }
 
-  // A download of the page (the PDF viewer's Download button) goes where the native save dialog says.
+  // A download the page starts (a link with a download name) goes where the native save dialog says.
   static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), data);
   }
@@ -291,11 +297,11 @@ std::expected<std::unique_ptr<Shell>, std::string> Builder::build(Config config)
   // The identifier names the program to GLib, so WebKit keeps its own data beside the library.
   g_set_prgname(config.identifier.c_str());
   g_set_application_name(config.product_name.c_str());
-  // Pages are painted on the CPU. WebKit's GPU painting first compiles shaders for each kind of
-  // drawing a page does; with a software GL driver (no GPU, a virtual display) and a fresh cache
-  // that held the window blank for seconds at the first start, where a small page needs few. The
-  // studio's painting is light, and WebGL (the 3D view) still draws through GL. A value set for the
-  // program from outside is kept.
+  // Pages are painted on the CPU. WebKit's GPU painting compiles a shader for each kind of drawing
+  // before it first shows it; with a software GL driver (no GPU, a virtual display) and a fresh
+  // shader cache, the many kinds the studio page draws held its window blank for seconds at the
+  // first start. Its painting is light work for the CPU, and WebGL (the 3D view) still draws
+  // through GL. A value given to the program from outside is kept.
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open the display"));
   adopt_main_thread();

@@ -3,7 +3,10 @@
 # "Oil accounts, 1893" opens its PDF in WebKit's PDF viewer inside the studio's viewer dialog;
 #  - the PDF viewer shows no Save button, which the program could not serve (its frame may not
 #    hand the file on): its toolbar ends with the three editing tools and Print;
-#  - with the focus inside the PDF, Escape closes the viewer as it does elsewhere in the page.
+#  - with the focus inside the PDF, Escape closes the viewer as it does elsewhere in the page;
+#  - the attachment's "Save copy" in the node's details opens the native save dialog and writes the
+#    file where it says, while the studio stays in the window (the link no longer shows the PDF in
+#    place of the page).
 # Usage: pdf_viewer_test.sh PROGRAM [ARTIFACT_DIR]
 set -uo pipefail
 
@@ -23,6 +26,11 @@ paper='#fbf8ed'
 viewer=(400 270 800 500)
 # The PDF viewer's toolbar from its editing tools to Print, left of its "more tools" button.
 tools=(1020 240 165 28)
+# In the node's details, scrolled to its files: the PDF's card and, opened, its "Save copy".
+edit_details=(455 440)
+details_scroll=(800 650)
+pdf_entry=(1083 508)
+save_copy=(597 641)
 
 shot() { import -window root "$work/$1.png" 2>/dev/null; }
 events() { "$here/colour_box.py" "$work/$1.png" "$event_colour" "${@:2}"; }
@@ -55,4 +63,33 @@ sleep 0.5
 xdotool key Escape
 wait_for 10 paper_gone || fail "Escape with the focus inside the PDF did not close the viewer"
 echo "ok: Escape inside the PDF closed the viewer"
+
+save_dialog() { xdotool search --onlyvisible --name '^Save file$' 2>/dev/null | head -n 1; }
+xdotool mousemove "${edit_details[@]}"
+sleep 0.5
+xdotool click 1
+sleep 2.5
+xdotool mousemove "${details_scroll[@]}"
+for _ in $(seq 15); do xdotool click 5; done
+sleep 1.5
+xdotool mousemove "${pdf_entry[@]}" click 1
+sleep 1.5
+xdotool mousemove "${save_copy[@]}" click 1
+wait_for 20 eval '[[ -n $(save_dialog) ]]' || fail "\"Save copy\" opened no save dialog"
+shot saving
+[[ -n $artifacts ]] && cp "$work/saving.png" "$artifacts/desktop-save-copy.png"
+mkdir -p "$work/saved"
+printf %s "$work/saved/copy.pdf" | xclip -selection clipboard
+xdotool windowfocus --sync "$(save_dialog)" key ctrl+a
+sleep 0.3
+xdotool key ctrl+v
+sleep 0.5
+xdotool key Return
+wait_for 20 cmp -s "$work/saved/copy.pdf" "$here/../../../example/assets/documents/harbour-board-oil-accounts.pdf" ||
+  fail "the saved copy is not the attachment's file: $(ls -l "$work/saved")"
+wait_for 10 eval '[[ -z $(save_dialog) ]]' || fail "the save dialog stayed open"
+xdotool key Escape
+sleep 1
+wait_for 20 drawn || fail "the studio is gone from the window after \"Save copy\""
+echo "ok: \"Save copy\" saved the PDF where the native save dialog said, and the studio stayed"
 echo "PDF viewer desktop test passed"
