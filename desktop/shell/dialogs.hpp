@@ -3,10 +3,14 @@
 // (pool) thread while the dialog is created, shown and answered on the main thread; the main thread
 // itself never waits. Dialogs are modal to the window the shell names as their parent, if any.
 #include <functional>
+#include <string>
 
 #include "app/services.hpp"
 
 typedef struct _GtkWindow GtkWindow;
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitScriptDialog WebKitScriptDialog;
+typedef struct _WebKitDownload WebKitDownload;
 
 namespace shell {
 
@@ -23,5 +27,22 @@ class GtkDialogs final : public app::DialogService {
  private:
   std::function<GtkWindow*()> parent_;
 };
+
+// The page's own dialogs, asked by the web view on the main thread and answered there without
+// waiting: each is shown as a GTK dialog of the program, titled `title`, over `parent`.
+
+// alert, confirm, prompt and the leave-page question: the same text, and the user's answer goes
+// back to the page as the page's call would give it (true or false; the typed text or null).
+void answer_script_dialog(GtkWindow* parent, const std::string& title, WebKitScriptDialog* dialog);
+
+// A download the page starts (a link with a download name): the native save dialog decides where it
+// goes; cancelling it cancels the download. A download that fails says so in a message.
+void choose_download_destination(GtkWindow* parent, const std::string& title, WebKitDownload* download,
+                                 const std::string& suggested_name);
+
+// Tells the user that the page's process stopped. Not modal, so that the window's close button and
+// the menu keep working meanwhile; `answered` runs once when the message is answered or closed
+// (not when its parent goes). Returns the message's window.
+GtkWidget* show_page_stopped(GtkWindow* parent, const std::string& title, std::function<void()> answered);
 
 }  // namespace shell

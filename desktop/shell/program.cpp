@@ -78,10 +78,11 @@ shell::Verdict on_window_event(shell::Shell& shell, std::string_view, shell::Win
 }
 
 // Quit (menu or shortcut) while `main` exists goes the same way; once the page has destroyed the
-// window, the exit goes through and the program ends with status 0.
+// window, the exit goes through and the program ends with status 0. So does a quit while the page
+// has stopped: no page is there to hold edits or to answer.
 shell::Verdict on_run_event(shell::Shell& shell, shell::RunEvent event) {
   if (event != shell::RunEvent::ExitRequested) return shell::Verdict::Proceed;
-  if (shell.window(app::config::main_window.label) == nullptr) return shell::Verdict::Proceed;
+  if (!shell.page_alive(app::config::main_window.label)) return shell::Verdict::Proceed;
   shell.emit(close_requested_event, nullptr);
   return shell::Verdict::HoldBack;
 }
@@ -103,6 +104,16 @@ std::expected<void, std::string> setup(Program& program, shell::Shell& shell, co
   program.state = *state;
   program.commands = std::make_unique<app::CommandLayer>(
       program.state, extras.dialogs ? extras.dialogs : shell.dialogs(), shell.events(), program.pool);
+  // The graph to start with is settled while the page loads (on a first start that seeds the
+  // built-in example, whose files are written and synced), so the page's restore finds it done. Its
+  // answer is not kept: the restore asks again, and meets and reports any failure itself.
+  program.pool->submit([store = program.state->store] {
+    try {
+      if (auto library = store->lock()) (void)(*library)->startup_id();
+    } catch (...) {
+      // As with any library step that throws, the lock is left poisoned; the restore reports it.
+    }
+  });
 
   // The shipped program has no development server, so the guard has no base.
   const auto app = navigation::parse_url(std::string(shell::app_origin) + "/");

@@ -5,7 +5,8 @@
 // example's files under /builtin/), the command handler, the
 // configuration, the shell build and the event loop. At the loop's first turn the setup step opens
 // the project library in the per-user data folder (taking its lock), makes the shared native state
-// and the command layer, and builds, fits and shows the one window `main`. Close and quit requests
+// and the command layer, starts settling the graph to open first (seeding the built-in example on a
+// first start) while the page loads, and builds, fits and shows the one window `main`. Close and quit requests
 // become the page's "native-close-requested" event: the studio decides, and destroys the window
 // when it agrees; the program then ends with status 0. Start-up failures end it with status 101.
 #include <functional>

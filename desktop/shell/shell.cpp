@@ -57,6 +57,18 @@ void finish_scheme_request(WebKitURISchemeRequest* request, const HttpAnswer& an
   g_bytes_unref(bytes);
 }
 
+// WebKit's PDF viewer, shown in a frame of the page, has its own Save buttons, which cannot work
+// here: the viewer's frame is not allowed to navigate the document frame around it to the file.
+// The program shows no button that it cannot serve.
+void hide_pdf_save_buttons(WebKitUserContentManager* manager) {
+  const char* const viewer[] = {"webkit-pdfjs-viewer://*/*", nullptr};
+  WebKitUserStyleSheet* sheet =
+      webkit_user_style_sheet_new("#download, #secondaryDownload { display: none !important; }",
+                                  WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER, viewer, nullptr);
+  webkit_user_content_manager_add_style_sheet(manager, sheet);
+  webkit_user_style_sheet_unref(sheet);
+}
+
 }  // namespace
 
 struct Shell::Impl final : ChannelHost {
@@ -68,6 +80,10 @@ struct Shell::Impl final : ChannelHost {
     std::unique_ptr<Channel> channel;
     NavigationGuard guard;
     MenuActions actions;
+    std::string page_url;
+    // False from the moment the page's process stops until the page is loaded again.
+    bool page_alive = true;
+    GtkWidget* stopped_message = nullptr;
   };
 
   class Events final : public app::EventSink {
@@ -139,6 +155,8 @@ struct Shell::Impl final : ChannelHost {
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* window = static_cast<Window*>(data);
+    // Without a page there is nothing that could hold edits, nor anyone to ask: the window goes.
+    if (!window->page_alive) return FALSE;
     const auto& handler = window->shell->handlers.window_events_;
     if (!handler) return FALSE;
     return handler(*window->shell->owner, window->label, WindowEvent::CloseRequested) == Verdict::HoldBack;
@@ -159,10 +177,16 @@ struct Shell::Impl final : ChannelHost {
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        if (uri != nullptr && window->guard && window->guard(uri))
-          webkit_policy_decision_use(decision);
-        else
+        if (uri == nullptr || !window->guard || !window->guard(uri)) {
           webkit_policy_decision_ignore(decision);
+        } else if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                   !std::string_view(uri).starts_with(std::string(app_origin) + "/")) {
+          // A clicked link to an attachment file (an attachment's "Save copy") would show the file
+          // in place of the page: it is saved where the native save dialog says instead.
+          webkit_policy_decision_download(decision);
+        } else {
+          webkit_policy_decision_use(decision);
+        }
         return TRUE;
       }
       case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
@@ -177,7 +201,63 @@ struct Shell::Impl final : ChannelHost {
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<Window*>(data)->channel->page_replaced();
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto* window = static_cast<Window*>(data);
+    window->channel->page_replaced();
+    window->page_alive = true;
+  }
+
+  // The page's process ended (it crashed, or ran out of memory): the window would show its last
+  // frame for good. The user is told, and answering loads the page again, which restores the last
+  // saved graph as at start-up. Until then close requests close the window at once.
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    auto* window = static_cast<Window*>(data);
+    window->page_alive = false;
+    window->channel->page_replaced();
+    if (window->stopped_message != nullptr) return;
+    window->stopped_message =
+        show_page_stopped(window->window, window->shell->config.product_name, [window] {
+          window->stopped_message = nullptr;
+          webkit_web_view_load_uri(window->view, window->page_url.c_str());
+        });
+  }
+
+  // The page's alert, confirm, prompt and leave-page question, as the program's own dialogs.
+  static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+    auto* window = static_cast<Window*>(data);
+    answer_script_dialog(window->window, window->shell->config.product_name, dialog);
+    return TRUE;
+  }
+
+  // Escape while the focus is inside a frame of the page (the PDF viewer's document) goes to that
+  // frame's document only, which the page cannot listen to. The key still goes there as usual, and
+  // the page also gets it as a keydown on the frame's element, as if pressed on the frame.
+  static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+    constexpr auto modifiers = GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK;
+    if (event->keyval != GDK_KEY_Escape || (event->state & modifiers) != 0) return FALSE;
+    auto* window = static_cast<Window*>(data);
+    if (!window->page_alive) return FALSE;
+    static constexpr const char* tell_page =
+        "(() => { const frame = document.activeElement;"
+        " if (frame instanceof HTMLIFrameElement) frame.dispatchEvent(new KeyboardEvent('keydown',"
+        " { key: 'Escape', code: 'Escape', bubbles: true, cancelable: true, composed: true })); })();";
+    webkit_web_view_evaluate_javascript(window->view, tell_page, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return FALSE;
+  }
+
+  // A download the page starts (a link with a download name) goes where the native save dialog says.
+  static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+    g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), data);
+  }
+
+  static gboolean on_decide_destination(WebKitDownload* download, gchar* suggested_name, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    GtkWindow* parent = nullptr;
+    for (const auto& window : self->windows)
+      if (window->view == webkit_download_get_web_view(download)) parent = window->window;
+    choose_download_destination(parent, self->config.product_name, download, suggested_name != nullptr ? suggested_name : "");
+    return TRUE;  // answered when the dialog is
   }
 };
 
@@ -217,6 +297,12 @@ std::expected<std::unique_ptr<Shell>, std::string> Builder::build(Config config)
   // The identifier names the program to GLib, so WebKit keeps its own data beside the library.
   g_set_prgname(config.identifier.c_str());
   g_set_application_name(config.product_name.c_str());
+  // Pages are painted on the CPU. WebKit's GPU painting compiles a shader for each kind of drawing
+  // before it first shows it; with a software GL driver (no GPU, a virtual display) and a fresh
+  // shader cache, the many kinds the studio page draws held its window blank for seconds at the
+  // first start. Its painting is light work for the CPU, and WebGL (the 3D view) still draws
+  // through GL. A value given to the program from outside is kept.
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open the display"));
   adopt_main_thread();
 
@@ -241,6 +327,7 @@ std::expected<std::unique_ptr<Shell>, std::string> Builder::build(Config config)
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
   };
   register_scheme(std::string(app_scheme), &Shell::Impl::on_app_request, impl.get());
+  g_signal_connect(context, "download-started", G_CALLBACK(&Shell::Impl::on_download_started), impl.get());
   for (auto& [name, handler] : impl->handlers.schemes_)
     register_scheme(name, &Shell::Impl::on_custom_request, &handler);
 
@@ -280,6 +367,11 @@ WebKitWebView* Shell::web_view(std::string_view label) const {
 
 void Shell::destroy_window(std::string_view label) { impl_->destroy_window(label); }
 
+bool Shell::page_alive(std::string_view label) const {
+  const auto* window = impl_->find(label);
+  return window != nullptr && window->page_alive;
+}
+
 void Shell::request_exit() { impl_->request_exit(); }
 
 std::expected<GtkWindow*, std::string> Shell::build_window(const WindowConfig& entry, NavigationGuard guard) {
@@ -307,6 +399,7 @@ std::expected<GtkWindow*, std::string> Shell::build_window(const WindowConfig& e
   g_list_free_full(icons, g_object_unref);
 
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  hide_pdf_save_buttons(manager);
   window.channel = std::make_unique<Channel>(manager, entry.label, impl_->config.capability, impl_->handlers.commands_,
                                              *impl_, impl_->loopback_origin);
   window.view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(manager));
@@ -315,6 +408,9 @@ std::expected<GtkWindow*, std::string> Shell::build_window(const WindowConfig& e
   g_signal_connect(window.view, "decide-policy", G_CALLBACK(Impl::on_decide_policy), &window);
   g_signal_connect(window.view, "create", G_CALLBACK(Impl::on_create), &window);
   g_signal_connect(window.view, "load-changed", G_CALLBACK(Impl::on_load_changed), &window);
+  g_signal_connect(window.view, "web-process-terminated", G_CALLBACK(Impl::on_web_process_terminated), &window);
+  g_signal_connect(window.view, "script-dialog", G_CALLBACK(Impl::on_script_dialog), &window);
+  g_signal_connect(window.view, "key-press-event", G_CALLBACK(Impl::on_key_press), &window);
 
   GtkAccelGroup* accelerators = gtk_accel_group_new();
   gtk_window_add_accel_group(window.window, accelerators);
@@ -328,8 +424,8 @@ std::expected<GtkWindow*, std::string> Shell::build_window(const WindowConfig& e
   g_signal_connect(window.window, "delete-event", G_CALLBACK(Impl::on_delete), &window);
   g_signal_connect(window.window, "destroy", G_CALLBACK(Impl::on_destroy), &window);
 
-  const std::string url = std::string(app_origin) + "/" + entry.page;
-  webkit_web_view_load_uri(window.view, url.c_str());
+  window.page_url = std::string(app_origin) + "/" + entry.page;
+  webkit_web_view_load_uri(window.view, window.page_url.c_str());
   impl_->windows.push_back(std::move(record));
   return window.window;
 }

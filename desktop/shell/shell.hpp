@@ -5,7 +5,9 @@
 // GTK, the web context with the application scheme that serves the embedded assets under the
 // content security policy, and the listener. The setup step then builds windows (a menu bar and one
 // web view each, with the command channel checked against the configuration's one capability).
-// Close and exit requests go to the program's handlers, which may hold them back.
+// Close and exit requests go to the program's handlers, which may hold them back; while a window's
+// page has stopped, its close requests close it at once. The page's script dialogs and downloads
+// are answered by the shell's own GTK dialogs.
 #include <expected>
 #include <functional>
 #include <map>
@@ -125,6 +127,8 @@ class Shell {
   std::expected<void, std::string> show_window(std::string_view label);
   GtkWindow* window(std::string_view label) const;
   WebKitWebView* web_view(std::string_view label) const;
+  // Whether the window's page has a live process: false once it stopped, until it is loaded again.
+  bool page_alive(std::string_view label) const;
   // Destroys a window without a close request.
   void destroy_window(std::string_view label);
   // The application's quit: goes to the run-event handler, which may hold it back.

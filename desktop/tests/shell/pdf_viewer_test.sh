@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Desktop test of the attachment viewer showing a PDF in the real program under Xvfb: the example's
+# "Oil accounts, 1893" opens its PDF in WebKit's PDF viewer inside the studio's viewer dialog;
+#  - the PDF viewer shows no Save button, which the program could not serve (its frame may not
+#    hand the file on): its toolbar ends with the three editing tools and Print;
+#  - with the focus inside the PDF, Escape closes the viewer as it does elsewhere in the page;
+#  - the attachment's "Save copy" in the node's details opens the native save dialog and writes the
+#    file where it says, while the studio stays in the window (the link no longer shows the PDF in
+#    place of the page).
+# Usage: pdf_viewer_test.sh PROGRAM [ARTIFACT_DIR]
+set -uo pipefail
+
+program=$1
+artifacts=${2:-}
+here=$(dirname "$0")
+
+# The window keeps its 1440 x 900 at 80,50 on this screen, and the example's pinned layout puts
+# "Oil accounts, 1893" and, once it is selected, its PDF card where they are known.
+SCREEN=1600x1000 source "$here/xvfb_session.sh"
+event_colour='#efa560'
+canvas=(390 235 1120 700)
+oil_accounts=(951 558)
+pdf_card=(1375 780)
+inside_pdf=(795 560)
+paper='#fbf8ed'
+viewer=(400 270 800 500)
+# The PDF viewer's toolbar from its editing tools to Print, left of its "more tools" button.
+tools=(1020 240 165 28)
+# In the node's details, scrolled to its files: the PDF's card and, opened, its "Save copy".
+edit_details=(455 440)
+details_scroll=(800 650)
+pdf_entry=(1083 508)
+save_copy=(597 641)
+
+shot() { import -window root "$work/$1.png" 2>/dev/null; }
+events() { "$here/colour_box.py" "$work/$1.png" "$event_colour" "${@:2}"; }
+drawn() { shot now && read -r count _ <<<"$(events now "${canvas[@]}")" && ((count > 2000)); }
+paper_shown() { shot pdf && read -r count _ <<<"$("$here/colour_box.py" "$work/pdf.png" "$paper" "${viewer[@]}")" && ((count > 100000)); }
+# A few pixels of the graph's background come close to the paper's colour.
+paper_gone() { shot closed && read -r count _ <<<"$("$here/colour_box.py" "$work/closed.png" "$paper" "${viewer[@]}")" && ((count < 5000)); }
+tool_icons() { "$here/icon_runs.py" "$work/pdf.png" "${tools[@]}"; }
+# The toolbar is ready once its editing tools are enabled (drawn dark) beside Print.
+toolbar_ready() { paper_shown && (($(tool_icons) >= 4)); }
+
+"$program" >"$work/program.out" 2>"$work/program.err" &
+started+=($!)
+wait_for 60 has_window || fail "no window titled \"Vantrel Graph\" appeared"
+wait_for 90 drawn || fail "the example is not drawn"
+sleep 1.5
+
+xdotool mousemove "${oil_accounts[@]}" click 1
+sleep 1.5
+xdotool mousemove "${pdf_card[@]}" click 1
+xdotool mousemove "${inside_pdf[@]}"
+wait_for 60 toolbar_ready || fail "the PDF viewer did not show the document with its toolbar ($(tool_icons) tools)"
+[[ -n $artifacts ]] && mkdir -p "$artifacts" && cp "$work/pdf.png" "$artifacts/desktop-pdf-viewer.png"
+icons=$(tool_icons)
+[[ $icons == 4 ]] || fail "the PDF viewer's toolbar holds $icons tools where the editing tools and Print are 4: its Save button is shown"
+echo "ok: the PDF viewer shows the document, and its toolbar has no Save button"
+
+xdotool click 1
+sleep 0.5
+xdotool key Escape
+wait_for 10 paper_gone || fail "Escape with the focus inside the PDF did not close the viewer"
+echo "ok: Escape inside the PDF closed the viewer"
+
+save_dialog() { xdotool search --onlyvisible --name '^Save file$' 2>/dev/null | head -n 1; }
+xdotool mousemove "${edit_details[@]}"
+sleep 0.5
+xdotool click 1
+sleep 2.5
+xdotool mousemove "${details_scroll[@]}"
+for _ in $(seq 15); do xdotool click 5; done
+sleep 1.5
+xdotool mousemove "${pdf_entry[@]}" click 1
+sleep 1.5
+xdotool mousemove "${save_copy[@]}" click 1
+wait_for 20 eval '[[ -n $(save_dialog) ]]' || fail "\"Save copy\" opened no save dialog"
+shot saving
+[[ -n $artifacts ]] && cp "$work/saving.png" "$artifacts/desktop-save-copy.png"
+mkdir -p "$work/saved"
+printf %s "$work/saved/copy.pdf" | xclip -selection clipboard
+xdotool windowfocus --sync "$(save_dialog)" key ctrl+a
+sleep 0.3
+xdotool key ctrl+v
+sleep 0.5
+xdotool key Return
+wait_for 20 cmp -s "$work/saved/copy.pdf" "$here/../../../example/assets/documents/harbour-board-oil-accounts.pdf" ||
+  fail "the saved copy is not the attachment's file: $(ls -l "$work/saved")"
+wait_for 10 eval '[[ -z $(save_dialog) ]]' || fail "the save dialog stayed open"
+xdotool key Escape
+sleep 1
+wait_for 20 drawn || fail "the studio is gone from the window after \"Save copy\""
+echo "ok: \"Save copy\" saved the PDF where the native save dialog said, and the studio stayed"
+echo "PDF viewer desktop test passed"
