@@ -42,21 +42,24 @@ echo "ok: the example is drawn ($count pixels of event diamonds within $x0,$y0 .
 xdotool mousemove 400 245 mousedown 1
 for step in 1 2 3 4 5 6; do xdotool mousemove $((400 + step * 10)) $((245 + step * 5)); sleep 0.05; done
 xdotool mouseup 1
-sleep 0.5
-shot panned
-read -r _ px0 py0 px1 py1 <<<"$(events panned "${canvas[@]}")"
-near $((px0 - x0 - 60)) 1 && near $((py0 - y0 - 30)) 1 && near $((px1 - x1 - 60)) 1 ||
-  fail "panning by 60,30 moved the picture from $x0,$y0 to $px0,$py0"
+panned() {
+  shot panned
+  read -r _ px0 py0 px1 py1 <<<"$(events panned "${canvas[@]}")"
+  near $((px0 - x0 - 60)) 1 && near $((py0 - y0 - 30)) 1 && near $((px1 - x1 - 60)) 1
+}
+wait_for 10 panned || fail "panning by 60,30 moved the picture from $x0,$y0 to $px0,$py0"
 echo "ok: a background drag of 60,30 panned the picture by $((px0 - x0)),$((py0 - y0))"
 
 # Wheel zoom: one notch down scales the picture by 0.9 about the pointer (zooming out keeps the
 # whole picture inside the canvas, where its box can be measured).
 xdotool mousemove 950 585 click 5
-sleep 0.5
-shot zoomed
-read -r _ zx0 zy0 zx1 zy1 <<<"$(events zoomed "${canvas[@]}")"
-ratio=$(( (zx1 - zx0) * 1000 / (px1 - px0) ))
-(( ratio >= 885 && ratio <= 915 )) || fail "one wheel notch scaled the picture by $ratio/1000"
+zoomed() {
+  shot zoomed
+  read -r _ zx0 zy0 zx1 zy1 <<<"$(events zoomed "${canvas[@]}")"
+  ratio=$(( (zx1 - zx0) * 1000 / (px1 - px0) ))
+  (( ratio >= 885 && ratio <= 915 ))
+}
+wait_for 10 zoomed || fail "one wheel notch scaled the picture by $ratio/1000"
 echo "ok: one wheel notch scaled the picture by $ratio/1000"
 
 # Dragging the topmost event diamond moves it alone.
@@ -65,10 +68,13 @@ cx=$(( (tx0 + tx1) / 2 )) cy=$(( (ty0 + ty1) / 2 ))
 xdotool mousemove "$cx" "$cy" mousedown 1
 for step in 1 2 3 4 5 6 7 8; do xdotool mousemove $((cx + step * 15)) $((cy + step * 20)); sleep 0.05; done
 xdotool mouseup 1
-sleep 0.5
-shot dragged
-read -r moved _ <<<"$(events dragged $((cx + 110)) $((cy + 150)) 20 20)"
-read -r left _ <<<"$(events dragged $((cx - 10)) $((cy - 10)) 20 20)"
+dropped() {
+  shot dragged
+  read -r moved _ <<<"$(events dragged $((cx + 110)) $((cy + 150)) 20 20)"
+  read -r left _ <<<"$(events dragged $((cx - 10)) $((cy - 10)) 20 20)"
+  ((moved > 100 && left == 0))
+}
+wait_for 10 dropped
 ((moved > 100)) || fail "no diamond where the node was dropped ($((cx + 120)),$((cy + 160)))"
 ((left == 0)) || fail "the dragged node is still at $cx,$cy"
 echo "ok: the node at $cx,$cy was dragged to $((cx + 120)),$((cy + 160))"
@@ -87,6 +93,9 @@ echo "ok: the drag was saved as revision 2"
 xdotool mousemove $((cx + 120)) $((cy + 160)) mousedown 1
 for step in 1 2 3 4; do xdotool mousemove $((cx + 120 - step * 20)) $((cy + 160)); sleep 0.05; done
 xdotool mouseup 1
+# The button is pressed as soon as a hand could reach it: the web view hands pointer events to the
+# page one at a time, so a close request sent within the same instant may overtake the release.
+sleep 0.3
 "$close_request" "$(windows | head -n 1)" || fail "could not send the close request"
 wait_for 30 eval '! alive "$pid"' || fail "the window stayed open after the close request"
 wait "$pid"
