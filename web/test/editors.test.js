@@ -6,7 +6,7 @@ import { checkedLink } from '../studio/editors/link-editor.js';
 import { deleteQuestion, removeNode } from '../studio/editors/delete-selection.js';
 import { connectionsHtml } from '../studio/editors/detail-dialog.js';
 import { notesWithDetails } from '../shared/view/notes.js';
-import { moveArrayItem, edgeScrollSpeed } from '../studio/dialogs/sortable.js';
+import { makeSortable, moveArrayItem, edgeScrollSpeed } from '../studio/dialogs/sortable.js';
 import { clampPlace, clampSize } from '../studio/dialogs/movable.js';
 
 const document = () => ({
@@ -96,4 +96,30 @@ test('a drag near a list edge scrolls faster the deeper it is in the edge zone',
   ];
   for (const [at, speed] of cases) assert.equal(edgeScrollSpeed(at, 0, 600), speed, String(at));
   assert.equal(edgeScrollSpeed(10, 0, 60), -600 * ((20 - 10) / 20)); // a third of a small band
+});
+
+// An event target that counts its listeners by type.
+function listenerCounter(extra = {}) {
+  const listeners = new Map();
+  return {
+    ...extra,
+    addEventListener(type, listener) {
+      listeners.set(type, (listeners.get(type) ?? new Set()).add(listener));
+    },
+    removeEventListener(type, listener) {
+      listeners.get(type)?.delete(listener);
+    },
+    count: () => [...listeners.values()].reduce((sum, set) => sum + set.size, 0),
+  };
+}
+
+test('a sortable list gives back every listener it added outside the list when released', () => {
+  const window = listenerCounter();
+  const page = listenerCounter({ defaultView: window });
+  const dialog = listenerCounter();
+  const list = listenerCounter({ ownerDocument: page, closest: (selector) => (selector === 'dialog' ? dialog : null), querySelectorAll: () => [] });
+  const releases = [1, 2, 3].map(() => makeSortable(list, () => {}));
+  assert.deepEqual([page.count(), window.count(), dialog.count()], [6, 3, 3]);
+  for (const release of releases) release();
+  assert.deepEqual([page.count(), window.count(), dialog.count()], [0, 0, 0]);
 });
