@@ -18,7 +18,7 @@ import { loadGraph } from './load-graph.js';
 import { dragNode } from './node-drag.js';
 import { installEditors } from './editors/install.js';
 import { createSaving } from './saving.js';
-import { bindSearch, renderSidebar, setSidebarCollapsed, sidebarCollapsed } from './sidebar.js';
+import { bindSearch, createSidebar, setSidebarCollapsed, sidebarCollapsed } from './sidebar.js';
 import { createStudioState, setInert } from './studio-state.js';
 import { installTypes } from './types-dialog.js';
 import { installAttachments } from './attachments/install.js';
@@ -91,7 +91,7 @@ Object.assign(app.ops, {
   markChanged: saving.markChanged,
   saveNow: saving.saveNow,
   renderHeader: () => renderHeader(app),
-  renderSidebar: () => renderSidebar(view),
+  renderSidebar: createSidebar(view),
   renderAll(full = true) {
     app.ops.renderHeader();
     app.ops.renderSidebar();
@@ -121,7 +121,7 @@ installPlanning(app);
 
 bindAppDispatcher(app);
 bindEditorDialogDispatcher(app);
-bindSearch(view);
+bindSearch(view, () => app.ops.renderSidebar());
 globalThis.addEventListener('beforeunload', (event) => {
   if (!studio.isDirty) return;
   event.preventDefault();
