@@ -15,6 +15,7 @@ import { bindAppDispatcher, bindEditorDialogDispatcher, createActionTable } from
 import { checkPortablePaths, presentationName } from './export-names.js';
 import { renderHeader } from './header.js';
 import { loadGraph } from './load-graph.js';
+import { createDrawingRender } from './drawing-inputs.js';
 import { dragNode } from './node-drag.js';
 import { installEditors } from './editors/install.js';
 import { createSaving } from './saving.js';
@@ -84,6 +85,7 @@ app.ops.refreshDescription = bindDescriptionDialog(
   },
 );
 
+const drawGraph = createDrawingRender(view);
 const saving = createSaving(app);
 app.autosave = saving.autosave;
 const autoLayout = createAutoLayout(app);
@@ -97,8 +99,7 @@ Object.assign(app.ops, {
     app.ops.renderSidebar();
     app.ops.renderDetails?.();
     view.renderPreview?.();
-    if (full) view.renderGraph();
-    else view.highlightGraph();
+    drawGraph(full);
     if (view.state.timelineActive) app.ops.refreshTimeline?.(true);
   },
 });
