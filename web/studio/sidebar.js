@@ -71,7 +71,7 @@ export function nodeListHtml(view) {
  * Puts `elements` into `parent` as its children, in that order, moving only what is out of place
  * and removing every other child.
  */
-export function placeChildren(parent, elements) {
+function placeChildren(parent, elements) {
   const wanted = new Set(elements);
   for (let child = parent.firstChild; child !== null; ) {
     const next = child.nextSibling;
