@@ -15,10 +15,11 @@ import { bindAppDispatcher, bindEditorDialogDispatcher, createActionTable } from
 import { checkPortablePaths, presentationName } from './export-names.js';
 import { renderHeader } from './header.js';
 import { loadGraph } from './load-graph.js';
+import { createDrawingRender } from './drawing-inputs.js';
 import { dragNode } from './node-drag.js';
 import { installEditors } from './editors/install.js';
 import { createSaving } from './saving.js';
-import { bindSearch, renderSidebar, setSidebarCollapsed, sidebarCollapsed } from './sidebar.js';
+import { bindSearch, createSidebar, setSidebarCollapsed, sidebarCollapsed } from './sidebar.js';
 import { createStudioState, setInert } from './studio-state.js';
 import { installTypes } from './types-dialog.js';
 import { installAttachments } from './attachments/install.js';
@@ -84,6 +85,7 @@ app.ops.refreshDescription = bindDescriptionDialog(
   },
 );
 
+const drawGraph = createDrawingRender(view);
 const saving = createSaving(app);
 app.autosave = saving.autosave;
 const autoLayout = createAutoLayout(app);
@@ -91,14 +93,13 @@ Object.assign(app.ops, {
   markChanged: saving.markChanged,
   saveNow: saving.saveNow,
   renderHeader: () => renderHeader(app),
-  renderSidebar: () => renderSidebar(view),
+  renderSidebar: createSidebar(view),
   renderAll(full = true) {
     app.ops.renderHeader();
     app.ops.renderSidebar();
     app.ops.renderDetails?.();
     view.renderPreview?.();
-    if (full) view.renderGraph();
-    else view.highlightGraph();
+    drawGraph(full);
     if (view.state.timelineActive) app.ops.refreshTimeline?.(true);
   },
 });
@@ -121,7 +122,7 @@ installPlanning(app);
 
 bindAppDispatcher(app);
 bindEditorDialogDispatcher(app);
-bindSearch(view);
+bindSearch(view, () => app.ops.renderSidebar());
 globalThis.addEventListener('beforeunload', (event) => {
   if (!studio.isDirty) return;
   event.preventDefault();

@@ -4,6 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { blend3DColor } from '../shared/view/colour.js';
+import { createTextureShare } from '../shared/view/scene3d-objects.js';
 import {
   depthHash,
   framingDistance,
@@ -204,4 +205,29 @@ test('3D framing of a selection and the turn between two viewing directions', ()
   closePoint(turnedDirection(front, side, 0.5), { x: Math.SQRT1_2, y: 0, z: Math.SQRT1_2 }, 'half way turns by half the angle');
   closePoint(blendedUp({ x: 0, y: 1, z: 0 }, { x: 1, y: 0, z: 0 }, 0.5), { x: Math.SQRT1_2, y: Math.SQRT1_2, z: 0 }, 'up');
   assert.equal(blendedUp({ x: 0, y: 1, z: 0 }, { x: 0, y: -1, z: 0 }, 0.5), null, 'opposite ups cancel out');
+});
+
+test('sprites of one icon or picture share one texture, released with its last user', () => {
+  const loaded = [];
+  const share = createTextureShare((url) => {
+    const texture = { url, disposed: 0, dispose() { this.disposed += 1; } };
+    loaded.push(texture);
+    return texture;
+  });
+  const icons = Array.from({ length: 1000 }, () => share.take('data:icon-user'));
+  const picture = share.take('data:image/png;base64,AAAA');
+  assert.equal(loaded.length, 2);
+  assert.ok(icons.every((texture) => texture === icons[0]));
+  assert.equal(share.size, 2);
+
+  for (const texture of icons.slice(1)) share.give(texture);
+  assert.equal(icons[0].disposed, 0, 'still used by one sprite');
+  share.give(icons[0]);
+  assert.equal(icons[0].disposed, 1);
+  assert.equal(picture.disposed, 0);
+  assert.equal(share.size, 1);
+
+  const again = share.take('data:icon-user');
+  assert.notEqual(again, icons[0], 'a released texture is never handed out again');
+  assert.equal(loaded.length, 3);
 });

@@ -6,8 +6,9 @@ import { checkedLink } from '../studio/editors/link-editor.js';
 import { deleteQuestion, removeNode } from '../studio/editors/delete-selection.js';
 import { connectionsHtml } from '../studio/editors/detail-dialog.js';
 import { notesWithDetails } from '../shared/view/notes.js';
-import { moveArrayItem, edgeScrollSpeed } from '../studio/dialogs/sortable.js';
+import { makeSortable, moveArrayItem, edgeScrollSpeed } from '../studio/dialogs/sortable.js';
 import { clampPlace, clampSize } from '../studio/dialogs/movable.js';
+import { drawingInputs } from '../studio/drawing-inputs.js';
 
 const document = () => ({
   nodes: [{ id: 'a', label: 'Ada' }, { id: 'b', label: 'Bo' }, { id: 'c', label: 'Cy' }],
@@ -96,4 +97,72 @@ test('a drag near a list edge scrolls faster the deeper it is in the edge zone',
   ];
   for (const [at, speed] of cases) assert.equal(edgeScrollSpeed(at, 0, 600), speed, String(at));
   assert.equal(edgeScrollSpeed(10, 0, 60), -600 * ((20 - 10) / 20)); // a third of a small band
+});
+
+// An event target that counts its listeners by type.
+function listenerCounter(extra = {}) {
+  const listeners = new Map();
+  return {
+    ...extra,
+    addEventListener(type, listener) {
+      listeners.set(type, (listeners.get(type) ?? new Set()).add(listener));
+    },
+    removeEventListener(type, listener) {
+      listeners.get(type)?.delete(listener);
+    },
+    count: () => [...listeners.values()].reduce((sum, set) => sum + set.size, 0),
+  };
+}
+
+test('a sortable list gives back every listener it added outside the list when released', () => {
+  const window = listenerCounter();
+  const page = listenerCounter({ defaultView: window });
+  const dialog = listenerCounter();
+  const list = listenerCounter({ ownerDocument: page, closest: (selector) => (selector === 'dialog' ? dialog : null), querySelectorAll: () => [] });
+  const releases = [1, 2, 3].map(() => makeSortable(list, () => {}));
+  assert.deepEqual([page.count(), window.count(), dialog.count()], [6, 3, 3]);
+  for (const release of releases) release();
+  assert.deepEqual([page.count(), window.count(), dialog.count()], [0, 0, 0]);
+});
+
+test('the drawing is rebuilt for every change it shows and kept for every other edit', () => {
+  const base = () => ({
+    viewMode: '2d',
+    graph3dSpacing: 1,
+    graph: {
+      graph: { id: 'g', title: 'Harbour', description: '' },
+      nodeTypes: [{ id: 'person', label: 'Person', color: '#80c6df', shape: 'circle' }],
+      edgeTypes: [{ id: 'knows', label: 'knows', color: '#c0c0c0', directed: false }],
+      nodes: [
+        { id: 'a', typeId: 'person', label: 'Ada', notes: '', properties: {}, attachmentIds: [] },
+        { id: 'b', typeId: 'person', label: 'Bram', notes: '', properties: {}, attachmentIds: [] },
+      ],
+      edges: [{ id: 'e', sourceId: 'a', targetId: 'b', typeId: 'knows', status: '', notes: '', attachmentIds: [] }],
+      attachments: [],
+    },
+  });
+  const drawn = drawingInputs(base());
+  const changes = [
+    ['a title', false, (s) => (s.graph.graph.title = 'Inquest')],
+    ['a description', false, (s) => (s.graph.graph.description = 'Notes')],
+    ['node notes and properties', false, (s) => Object.assign(s.graph.nodes[0], { notes: 'seen', properties: { age: '40' } })],
+    ['a link status', false, (s) => (s.graph.edges[0].status = 'alleged')],
+    ['a reveal position', false, (s) => (s.graph.nodes[1].revealAt = 40)],
+    ['a node label', true, (s) => (s.graph.nodes[0].label = 'Ada Marrow')],
+    ['a node type', true, (s) => s.graph.nodes[0].typeId = 'place'],
+    ['a node appearance', true, (s) => (s.graph.nodes[1].appearance = { size: 20 })],
+    ['a type colour', true, (s) => (s.graph.nodeTypes[0].color = '#000000')],
+    ['a link type direction', true, (s) => (s.graph.edgeTypes[0].directed = true)],
+    ['a link end', true, (s) => (s.graph.edges[0].targetId = 'a')],
+    ['a new node', true, (s) => s.graph.nodes.push({ id: 'c', typeId: 'person', label: 'Cora' })],
+    ['nodes reordered', true, (s) => s.graph.nodes.reverse()],
+    ['the view mode', true, (s) => (s.viewMode = '3d')],
+    ['the 3D spacing', true, (s) => (s.graph3dSpacing = 1.4)],
+    ['a label and id swapped', true, (s) => Object.assign(s.graph.nodes[0], { id: 'Ada', label: 'a' })],
+  ];
+  for (const [what, rebuilt, change] of changes) {
+    const state = base();
+    change(state);
+    assert.equal(drawingInputs(state) !== drawn, rebuilt, what);
+  }
 });

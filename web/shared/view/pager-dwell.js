@@ -58,7 +58,21 @@ export function createPagerDwell({ overlay, turn, blocked, page = overlay?.owner
     return !overlay.isConnected || overlay.hidden || page.visibilityState === 'hidden' || blocked();
   }
 
+  const within = (point, box) => point.x >= box.left && point.x <= box.right && point.y >= box.top && point.y <= box.bottom;
+
+  // Whether the point lies in the box of a pager or of anything inside one: only there can the
+  // page's hit test find a pager, and that test costs a walk of the whole page (the graph too).
+  function nearPager(point) {
+    if (overlay.hidden || !overlay.isConnected) return false;
+    for (const found of overlay.querySelectorAll('.preview-pager')) {
+      if (within(point, found.getBoundingClientRect())) return true;
+      for (const part of found.querySelectorAll('*')) if (within(point, part.getBoundingClientRect())) return true;
+    }
+    return false;
+  }
+
   function pagerAt(point) {
+    if (!nearPager(point)) return null;
     const found = page.elementFromPoint(point.x, point.y)?.closest?.('.preview-pager');
     return found && overlay.contains(found) ? found : null;
   }

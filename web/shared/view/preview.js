@@ -172,6 +172,9 @@ export function createPreview(context, posters) {
     dwell.reset();
   }
 
+  // What the overlay shows for the current item: { selection, item, graph, entries, notes }.
+  let shown = null;
+
   function positionPreview() {
     const element = overlay();
     if (!element) return;
@@ -190,8 +193,12 @@ export function createPreview(context, posters) {
       return;
     }
 
-    const entries = previewEntries();
-    const notes = ops.notesWithDetails(item);
+    // The item's entries and notes hold while its overlay stands (until the next render or page
+    // turn); the frames in between only move its parts.
+    if (state.previewPageKey === null || shown?.selection !== state.selection || shown.item !== item || shown.graph !== state.graph) {
+      shown = { selection: state.selection, item, graph: state.graph, entries: previewEntries(), notes: ops.notesWithDetails(item) };
+    }
+    const { entries, notes } = shown;
     const layout = previewLayout(width, height, entries.length, state.previewPage, notes !== '');
     state.previewPage = layout.page;
 

@@ -1,7 +1,8 @@
 // The three.js object drawn for each node of the 3D view: a Lambert mesh in the node's shape
 // (sphere, box or octahedron) or, for an icon or picture visual, a sprite textured with it; how
 // selection and dimming restyle either; and their explicit release.
-// Offers: nodeObject, restyleNodeObject, visualSprite, updateVisualSprite, disposeNodeObject.
+// Offers: nodeObject, restyleNodeObject, visualSprite, updateVisualSprite, disposeNodeObject, and
+// the shared sprite textures (createTextureShare, spriteTextures).
 
 import {
   BoxGeometry,
@@ -40,10 +41,66 @@ function textureUrl(visual) {
   return `data:image/svg+xml;charset=utf-8,${encodeURIComponent(markup)}`;
 }
 
+/**
+ * Textures shared by address: every sprite of one icon (tinted by its own material) or of one
+ * picture uses one texture, counted by its users and released with the last of them.
+ * `load(url)` makes a texture. Answers { take(url) -> texture, give(texture), size }.
+ */
+export function createTextureShare(load) {
+  const byUrl = new Map();
+  const entryOf = new Map();
+  return {
+    take(url) {
+      let entry = byUrl.get(url);
+      if (!entry) {
+        entry = { url, texture: load(url), users: 0 };
+        byUrl.set(url, entry);
+        entryOf.set(entry.texture, entry);
+      }
+      entry.users += 1;
+      return entry.texture;
+    },
+    give(texture) {
+      const entry = entryOf.get(texture);
+      if (!entry) {
+        texture.dispose();
+        return;
+      }
+      entry.users -= 1;
+      if (entry.users > 0) return;
+      byUrl.delete(entry.url);
+      entryOf.delete(texture);
+      texture.dispose();
+    },
+    get size() {
+      return byUrl.size;
+    },
+  };
+}
+
+function loadTexture(url) {
+  const texture = new TextureLoader().load(url);
+  texture.colorSpace = SRGBColorSpace;
+  return texture;
+}
+
+export const spriteTextures = createTextureShare(loadTexture);
+
+// An icon's address is worked out once per icon name.
+const iconUrls = new Map();
+function visualUrl(visual) {
+  if (visual.kind === 'image') return visual.dataUrl;
+  let url = iconUrls.get(visual.name);
+  if (url === undefined) {
+    url = textureUrl(visual);
+    iconUrls.set(visual.name, url);
+  }
+  return url;
+}
+
 /** A sprite showing an icon or picture visual (the visual is kept on the sprite). */
 export function visualSprite(visual) {
-  const texture = new TextureLoader().load(textureUrl(visual));
-  texture.colorSpace = SRGBColorSpace;
+  const texture = spriteTextures.take(visualUrl(visual));
   const material = new SpriteMaterial({ map: texture, transparent: true, depthWrite: false, alphaTest: 0.02, toneMapped: false });
   const sprite = new Sprite(material);
   sprite.userData.visual = visual;
@@ -84,9 +141,10 @@ export function nodeObject(appearance, look) {
   return object;
 }
 
-/** Releases a node object's geometry (meshes only), texture and material. */
+/** Releases a node object's geometry (meshes only), its share of its texture, and its material. */
 export function disposeNodeObject(object) {
   if (!object.isSprite) object.geometry?.dispose();
-  object.material?.map?.dispose();
+  const texture = object.material?.map;
+  if (texture) spriteTextures.give(texture);
   object.material?.dispose();
 }

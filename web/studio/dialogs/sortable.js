@@ -89,6 +89,8 @@ export function autoScrollWhileDragging(list, orientation, isActive) {
 /**
  * Makes the rows of `list` reorderable. `move(from, to)` changes the data; `maySort()` allows or
  * refuses; `orientation` "vertical" or "horizontal" chooses the arrow keys that move a row.
+ * Answers the function that removes what this added to the document, the window and the
+ * enclosing dialog (a list that lives as long as its dialog's content calls it when that goes).
  */
 export function makeSortable(list, move, maySort = () => true, orientation = 'vertical') {
   const page = list.ownerDocument;
@@ -138,10 +140,11 @@ export function makeSortable(list, move, maySort = () => true, orientation = 've
     clear();
     if (maySort() && from >= 0 && to >= 0 && from !== to) move(from, to);
   });
+  const dialog = list.closest('dialog');
   page.addEventListener('drop', clear);
   page.addEventListener('dragend', clear);
   view.addEventListener('blur', clear);
-  list.closest('dialog')?.addEventListener('close', clear);
+  dialog?.addEventListener('close', clear);
 
   const keys = orientation === 'horizontal'
     ? { ArrowUp: -1, ArrowLeft: -1, ArrowDown: 1, ArrowRight: 1 }
@@ -158,4 +161,12 @@ export function makeSortable(list, move, maySort = () => true, orientation = 've
     move(from, to);
     rows()[to]?.querySelector('[data-sort-handle]')?.focus();
   });
+
+  return function release() {
+    clear();
+    page.removeEventListener('drop', clear);
+    page.removeEventListener('dragend', clear);
+    view.removeEventListener('blur', clear);
+    dialog?.removeEventListener('close', clear);
+  };
 }

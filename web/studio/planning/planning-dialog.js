@@ -84,7 +84,7 @@ export function openPlanningDialog(dialog, { graph, label, symbol, onSave = () =
     focus(`[data-planner-auto="${at}"]`);
   });
 
-  makeSortable(
+  const releaseSorting = makeSortable(
     strip,
     (from, to) => {
       moveStep(steps, from, to);
@@ -101,7 +101,14 @@ export function openPlanningDialog(dialog, { graph, label, symbol, onSave = () =
     dialog.close();
   });
 
-  dialog.addEventListener('close', () => onClose(), { once: true });
+  dialog.addEventListener(
+    'close',
+    () => {
+      releaseSorting();
+      onClose();
+    },
+    { once: true },
+  );
   dialog.showModal();
   firstAdd()?.focus();
 }

@@ -117,6 +117,41 @@ test('a node with two files shows its hub, its card and pager, and opens each im
   assert.deepEqual(problems, []);
 });
 
+test('pointer moves away from the pagers never hit-test the whole page', { skip, timeout: 60_000 }, async () => {
+  await tab.evaluate(() => {
+    const original = document.elementFromPoint.bind(document);
+    globalThis.hitTests = 0;
+    document.elementFromPoint = (x, y) => {
+      globalThis.hitTests += 1;
+      return original(x, y);
+    };
+  });
+  const hitTests = () => tab.evaluate(() => globalThis.hitTests);
+  const sweep = async () => {
+    for (let step = 0; step < 12; step += 1) await tab.mouse.move(420 + step * 25, 160 + step * 20);
+  };
+  try {
+    await sweep();
+    assert.equal(await hitTests(), 0, 'nothing selected');
+    await select('point-light');
+    await tab.mouse.move(5, 5);
+    await sweep();
+    assert.equal(await hitTests(), 0, 'a pager shown elsewhere');
+    const pager = await tab.locator('#preview-cards .preview-pager[data-step="1"]').boundingBox();
+    await tab.mouse.move(pager.x + pager.width / 2, pager.y + pager.height / 2, { steps: 3 });
+    await waitFor(async () => (await pagination()) === '2 of 2', 'the dwell turn', 5_000);
+    assert.ok((await hitTests()) > 0);
+  } finally {
+    await tab.mouse.move(5, 5);
+    await tab.keyboard.press('Escape');
+    await waitFor(() => tab.$eval('#graph-preview', (element) => element.hidden), 'the overlay to hide');
+    await tab.evaluate(() => {
+      delete document.elementFromPoint;
+    });
+  }
+  assert.deepEqual(problems, []);
+});
+
 test('a PDF shows in its frame with the full-screen toggle', { skip, timeout: 60_000 }, async () => {
   await select('lamp-ledger');
   assert.match(await text('#preview-cards .preview-card small'), /^PDF · Typed transcription/);

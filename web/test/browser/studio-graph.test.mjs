@@ -66,6 +66,41 @@ test('the built-in example is drawn in 2D with its toolbar working', { skip, tim
   assert.deepEqual(problems, []);
 });
 
+test('a title save keeps the drawing as it stands; a label edit redraws it', { skip, timeout: 60_000 }, async () => {
+  const picture = () => tab.evaluate(() => document.getElementById('graph-viewport').outerHTML);
+  await tab.click('[data-action="zoom-in"]');
+  await tab.click('[data-action="fit"]');
+  const before = await picture();
+  await tab.evaluate(() => {
+    document.querySelector('#graph-viewport > .graph-node').kept = true;
+  });
+  await tab.click('[data-action="zoom-in"]');
+
+  await tab.click('[data-action="edit-graph"]');
+  await tab.fill('#editor-form [name="title"]', 'Harbour inquiry');
+  await tab.fill('#editor-form [name="description"]', 'Notes for the inquest.');
+  await tab.click('#editor-dialog button[type="submit"]');
+  await tab.waitForSelector('#editor-dialog:not([open])', { state: 'attached' });
+  assert.equal(await tab.textContent('#graph-title-button'), 'Harbour inquiry ✎');
+  // Fitted again, every group where it was, with the same attributes: the same picture, not rebuilt.
+  assert.equal(await picture(), before);
+  assert.equal(await tab.evaluate(() => document.querySelector('#graph-viewport > .graph-node').kept), true);
+
+  const id = await tab.evaluate(() => document.querySelector('#graph-viewport > .graph-node').getAttribute('data-id'));
+  await tab.click(`#entity-list [data-select-node="${id}"]`);
+  await tab.click('#preview-hub [data-action="open-details"]');
+  await tab.fill('#detail-form [name="label"]', 'Renamed light');
+  await tab.click('#detail-dialog button[type="submit"]');
+  await tab.waitForSelector('#detail-dialog:not([open])', { state: 'attached' });
+  const redrawn = await tab.evaluate((nodeId) => {
+    const group = document.querySelector(`#graph-viewport > .graph-node[data-id="${nodeId}"]`);
+    return { kept: group.kept === true, label: group.querySelector('text').textContent };
+  }, id);
+  assert.deepEqual(redrawn, { kept: false, label: 'Renamed light' });
+  await tab.keyboard.press('Escape');
+  assert.deepEqual(problems, []);
+});
+
 test('a node follows the pointer when dragged and its links follow it', { skip, timeout: 60_000 }, async () => {
   const before = await nodePositions();
   const [id] = Object.keys(before);
