@@ -102,7 +102,7 @@ Result<void> add_file(zip_t* archive, const std::string& name, zip_source_t* sou
 
 // Writes the whole archive into the temporary file; libzip copies the entries' data while closing.
 Result<void> write_archive(TemporaryFile& temporary, const std::string& name, std::string_view page,
-                           const std::vector<PlannedFile>& plan, Copy& copy) {
+                           const std::vector<PlannedFile>& plan, StoredFiles& stored_files, Copy& copy) {
   ArchiveFile target(temporary.file, copy);
   zip_error_t error;
   zip_error_init(&error);
@@ -129,7 +129,7 @@ Result<void> write_archive(TemporaryFile& temporary, const std::string& name, st
   if (added) added = add_file(archive, name + "/" + name + ".html", zip_source_buffer(archive, page.data(), page.size(), 0));
   for (const auto& planned : plan) {
     if (!added) break;
-    attachments.push_back(std::make_unique<AttachmentSource>(planned, name + "/" + planned.path, copy));
+    attachments.push_back(std::make_unique<AttachmentSource>(planned, name + "/" + planned.path, stored_files, copy));
     auto& attachment = *attachments.back();
     added = add_file(archive, attachment.entry(), attachment.source(archive));
   }
@@ -201,7 +201,8 @@ std::expected<void, std::string> write_zip(const fs::path& destination, const fs
   TemporaryFile temporary;
   if (auto created = create_temporary(folder, temporary, note); !created) return created;
 
-  auto plan = plan_copies(project_folder, record);
+  StoredFiles stored_files(project_folder);
+  auto plan = plan_copies(stored_files, record);
   if (!plan) return fail(plan.error());
   Copy copy(cancel, sink);
   copy.total = page.size();
@@ -211,7 +212,7 @@ std::expected<void, std::string> write_zip(const fs::path& destination, const fs
   }
   copy.completed = page.size();
 
-  if (auto written = write_archive(temporary, name, page, *plan, copy); !written) return written;
+  if (auto written = write_archive(temporary, name, page, *plan, stored_files, copy); !written) return written;
   copy.report(verifying_zip, true);
   if (auto verified = verify_archive(temporary.path, plan->size() + 3, copy); !verified) return verified;
   if (auto stop = cancelled(cancel); !stop) return stop;
