@@ -147,10 +147,15 @@ Result<void> write_archive(TemporaryFile& temporary, const std::string& name, st
 }
 
 // Reads the finished archive back through a new handle: the entry count, then every entry to its
-// end, where the reader checks the entry's CRC-32.
-Result<void> verify_archive(const fs::path& path, std::uint64_t entries, Copy& copy) {
+// end, where the reader checks the entry's CRC-32. The handle is a new descriptor of the file the
+// export created, not its name opened again: whatever has taken that name meanwhile (a FIFO would
+// hold the reading for ever) is never read.
+Result<void> verify_archive(const File& file, std::uint64_t entries, Copy& copy) {
+  File reading(::dup(file.get()));
+  if (!reading) return os_failure(errno);
   int code = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  zip_t* archive = zip_fdopen(reading.get(), ZIP_RDONLY, &code);  // takes the descriptor when it opens
+  if (archive != nullptr) reading.release();
   if (archive == nullptr) {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
@@ -214,7 +219,7 @@ std::expected<void, std::string> write_zip(const fs::path& destination, const fs
 
   if (auto written = write_archive(temporary, name, page, *plan, stored_files, copy); !written) return written;
   copy.report(verifying_zip, true);
-  if (auto verified = verify_archive(temporary.path, plan->size() + 3, copy); !verified) return verified;
+  if (auto verified = verify_archive(temporary.file, plan->size() + 3, copy); !verified) return verified;
   if (auto stop = cancelled(cancel); !stop) return stop;
   copy.report(publishing_zip, false, true);
 

@@ -247,5 +247,62 @@ TEST(ExportRace, AFifoSwappedInForACopiedFileDuringTheReadBackNeverHoldsTheBacku
   EXPECT_EQ(tree(chosen), std::vector<std::string>{});
 }
 
+// The presentation export reads its archive back from the folder the user chose: a FIFO exchanged
+// for the temporary file while it is read back never holds the export, and what is published is the
+// archive that was written.
+TEST(ExportRace, AFifoSwappedInForTheTemporaryZipDuringTheReadBackNeverHoldsTheExport) {
+  TempDir temp;
+  Project project(temp / "project");
+  const auto bytes = pattern_bytes(3000, 6);
+  project.attach("assets/a.bin", bytes);
+  const auto record = project.record();
+  const auto out = temp / "out";
+  fs::create_directories(out);
+  const auto destination = out / "Raced.zip";
+  const auto spare = temp / "spare";
+  const std::atomic<bool> cancel{false};
+
+  std::unique_ptr<test_support::Racer> racer;
+  std::size_t exchanges = 0;
+  std::atomic<std::size_t> written{0};
+  std::mutex seen_mutex;
+  std::set<std::string> refusals;
+  const auto stop_racer = [&] {
+    if (racer) exchanges += racer->stop();  // puts the temporary file back under its name
+    racer.reset();
+  };
+  // The racer runs from the report of the attachment's copy into the archive (so that it is well
+  // under way when the archive is read back) to the report that the archive is published, so that
+  // it is the archive that is moved into place.
+  const exporting::ProgressSink sink = [&](const exporting::Progress& progress) {
+    if (progress.file == "Publishing verified ZIP\u2026") return stop_racer();
+    if (progress.file != "Raced/assets/a.bin" || racer) return;
+    for (const auto& entry : fs::directory_iterator(out)) {
+      racer = std::make_unique<test_support::Racer>(std::vector<std::pair<fs::path, fs::path>>{{entry.path(), spare}});
+    }
+  };
+  const auto export_once = [&] {
+    fs::remove(spare);
+    ASSERT_EQ(::mkfifo(spare.c_str(), 0600), 0);
+    auto done = exporting::write_zip(destination, project.folder(), record, "Raced", "<!doctype html>", cancel, sink,
+                                     temp.path());
+    stop_racer();
+    if (!done) {
+      std::lock_guard seen(seen_mutex);
+      refusals.insert(done.error());
+      return;
+    }
+    written.fetch_add(1);
+    EXPECT_TRUE(zip_files(destination).at("Raced/assets/a.bin") == bytes);
+    fs::remove(destination);
+  };
+  const auto stuck = test_support::run_watched({export_once}, kRounds, kLimit, {spare});
+  std::cout << "exports: " << written << " of " << kRounds << " written; " << exchanges << " exchanges\n";
+  EXPECT_EQ(stuck, "") << "an export waited while reading its archive back";
+  EXPECT_GT(exchanges, 0u);
+  for (const auto& refusal : refusals) ADD_FAILURE() << refusal;
+  EXPECT_EQ(tree(out), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace export_test
