@@ -111,11 +111,11 @@ std::map<std::string, std::string> zip_files(const fs::path& file) {
   return out;
 }
 
-// A refusal says why; it never comes from waiting on a pipe or from bytes of another file.
+// A refusal says what stood in the stored file's place; it never comes from having read a pipe or
+// another file (the outside files are of the same sizes, so nothing "changed during" an export).
 bool explained(const std::string& message) {
   for (const char* known : {"Symbolic links are not accepted in projects.",
-                            "File escapes its project or is not a regular file.", "Not a directory (os error 20)",
-                            "Attachment changed during backup: ", "Attachment changed during export: "}) {
+                            "File escapes its project or is not a regular file.", "Not a directory (os error 20)"}) {
     if (message.find(known) != std::string::npos) return true;
   }
   return false;
