@@ -2,7 +2,9 @@
 // exchanging a stored file, a stored folder and a stored transcript with links to files and folders
 // outside the project (holding other bytes of the same sizes), or with FIFOs, while backups,
 // presentation ZIPs and transcript readings run one after the other. Whatever an export answers,
-// nothing from outside ever lands in what it wrote, and no export waits for ever.
+// nothing from outside ever lands in what it wrote, and no export waits for ever. The same holds
+// while the exports read back what they wrote into the user's folder: a FIFO exchanged for a copied
+// file or for the temporary archive never holds them.
 #include <sys/stat.h>
 
 #include <zip.h>
