@@ -113,18 +113,20 @@ class Writer {
 
   // Copies one planned file into `target`, hashing it; stops as soon as the file proves to be of
   // another size than planned.
-  Result<Copied> copy(const exporting::PlannedFile& planned, const fs::path& target) {
+  Result<Copied> copy(exporting::StoredFiles& stored_files, const exporting::PlannedFile& planned,
+                      const fs::path& target) {
     if (auto stop = cancelled(); !stop) return std::unexpected(stop.error());
     if (auto made = create_parents(target); !made) return std::unexpected(made.error());
-    auto in = exporting::open_file(planned.stored, O_RDONLY);
-    if (!in) return std::unexpected(in.error());
+    auto opened = stored_files.open(planned.stored);
+    if (!opened) return std::unexpected(opened.error());
+    const File& in = opened->descriptor;
     auto out = exporting::open_file(target, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (!out) return std::unexpected(out.error());
     exporting::Sha256 digest;
     if (auto stop = cancelled(); !stop) return std::unexpected(stop.error());
     Copied copied{planned.path, 0, {}};
     while (true) {
-      auto got = exporting::read_some(*in, buffer_.data(), buffer_.size());
+      auto got = exporting::read_some(in, buffer_.data(), buffer_.size());
       if (!got) return std::unexpected(got.error());
       if (*got == 0) break;
       if (auto written = exporting::write_all(*out, buffer_.data(), *got); !written) {
@@ -144,17 +146,17 @@ class Writer {
     return copied;
   }
 
-  // Reads a copied file back and compares its length and digest with those of the copy.
-  Result<void> verify(const fs::path& folder, const Copied& copied) {
-    auto file = store::contained_file(folder, copied.path);
-    if (!file) return std::unexpected(file.error());
-    auto in = exporting::open_file(*file, O_RDONLY);
-    if (!in) return std::unexpected(in.error());
+  // Reads a copied file back, opened below the open backup folder as a stored file is, and compares
+  // its length and digest with those of the copy.
+  Result<void> verify(const File& folder, const fs::path& folder_path, const Copied& copied) {
+    auto opened = store::open_contained(folder, folder_path, copied.path);
+    if (!opened) return std::unexpected(opened.error());
+    const File& in = opened->descriptor;
     exporting::Sha256 digest;
     std::uint64_t bytes = 0;
     while (true) {
       if (auto stop = cancelled(); !stop) return std::unexpected(stop.error());
-      auto got = exporting::read_some(*in, buffer_.data(), buffer_.size());
+      auto got = exporting::read_some(in, buffer_.data(), buffer_.size());
       if (!got) return std::unexpected(got.error());
       if (*got == 0) break;
       digest.update(std::string_view(buffer_.data(), *got));
@@ -214,12 +216,16 @@ std::expected<fs::path, std::string> write_folder(const fs::path& chosen, const 
   const fs::path& folder = *created;
   const fs::path assets = folder / "assets";
   if (::mkdir(assets.c_str(), 0777) != 0) return exporting::os_failure(errno);
+  // What is read back is reached from this open folder, never through a link.
+  auto opened_folder = store::open_folder(folder);
+  if (!opened_folder) return fail(opened_folder.error());
 
   auto text = store::internal::compact_text(document, 0);
   if (!text) return fail(text.error());
   writer.total = text->size();
 
-  auto plan = exporting::plan_copies(project_folder, record);
+  exporting::StoredFiles stored_files(project_folder);
+  auto plan = exporting::plan_copies(stored_files, record);
   if (!plan) return fail(plan.error());
   for (const auto& planned : *plan) {
     if (planned.size > std::numeric_limits<std::uint64_t>::max() - writer.total) return fail("Backup is too large.");
@@ -232,7 +238,7 @@ std::expected<fs::path, std::string> write_folder(const fs::path& chosen, const 
   std::vector<Copied> copies;
   copies.reserve(plan->size());
   for (const auto& planned : *plan) {
-    auto copied = writer.copy(planned, folder / planned.path);
+    auto copied = writer.copy(stored_files, planned, folder / planned.path);
     if (!copied) return fail(copied.error());
     copies.push_back(std::move(*copied));
   }
@@ -244,11 +250,13 @@ std::expected<fs::path, std::string> write_folder(const fs::path& chosen, const 
   std::set<fs::path> synced;
   for (const auto& copied : copies) {
     writer.report(copied.path, true);
-    if (auto verified = writer.verify(folder, copied); !verified) return fail(verified.error());
+    if (auto verified = writer.verify(*opened_folder, folder, copied); !verified) return fail(verified.error());
     if (auto done = sync_folders_up(folder, folder / copied.path, synced); !done) return fail(done.error());
   }
 
-  auto read_back = store::read_json_limited(pending_document, document_limit);
+  auto pending_file = store::open_contained(*opened_folder, folder, ".graph.pending");
+  if (!pending_file) return fail(pending_file.error());
+  auto read_back = store::read_json_limited(*pending_file, document_limit);
   if (!read_back) return fail(read_back.error());
   if (*read_back != document) return fail("Backup graph verification failed.");
 

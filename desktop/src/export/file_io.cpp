@@ -1,7 +1,6 @@
 #include "export/file_io.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,19 +10,6 @@
 namespace exporting {
 
 std::unexpected<std::string> os_failure(int error) { return std::unexpected(store::system_error_text(error)); }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-void File::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
 
 Result<File> open_file(const std::filesystem::path& path, int flags, unsigned mode) {
   int fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
@@ -56,12 +42,6 @@ Result<void> write_all(const File& file, const char* data, std::size_t size) {
 Result<void> sync_file(const File& file) {
   if (::fsync(file.get()) != 0) return os_failure(errno);
   return {};
-}
-
-Result<std::uint64_t> size_of(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return os_failure(errno);
-  return static_cast<std::uint64_t>(info.st_size);
 }
 
 }  // namespace exporting

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "store/open_file.hpp"
+
 namespace exporting {
 
 template <class T>
@@ -16,27 +18,7 @@ using Result = std::expected<T, std::string>;
 std::unexpected<std::string> os_failure(int error);
 
 // A file descriptor closed when it goes out of scope.
-class File {
- public:
-  File() = default;
-  explicit File(int fd) : fd_(fd) {}
-  File(File&& other) noexcept : fd_(other.release()) {}
-  File& operator=(File&& other) noexcept;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File() { close(); }
-
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void close();
-
- private:
-  int fd_ = -1;
-};
+using File = store::Descriptor;
 
 // open(2) with the given flags and mode; the system's error text on failure.
 Result<File> open_file(const std::filesystem::path& path, int flags, unsigned mode = 0);
@@ -45,6 +27,5 @@ Result<File> open_file(const std::filesystem::path& path, int flags, unsigned mo
 Result<std::size_t> read_some(const File& file, char* data, std::size_t size);
 Result<void> write_all(const File& file, const char* data, std::size_t size);
 Result<void> sync_file(const File& file);
-Result<std::uint64_t> size_of(const std::filesystem::path& path);
 
 }  // namespace exporting

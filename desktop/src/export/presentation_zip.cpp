@@ -102,7 +102,7 @@ Result<void> add_file(zip_t* archive, const std::string& name, zip_source_t* sou
 
 // Writes the whole archive into the temporary file; libzip copies the entries' data while closing.
 Result<void> write_archive(TemporaryFile& temporary, const std::string& name, std::string_view page,
-                           const std::vector<PlannedFile>& plan, Copy& copy) {
+                           const std::vector<PlannedFile>& plan, StoredFiles& stored_files, Copy& copy) {
   ArchiveFile target(temporary.file, copy);
   zip_error_t error;
   zip_error_init(&error);
@@ -129,7 +129,7 @@ Result<void> write_archive(TemporaryFile& temporary, const std::string& name, st
   if (added) added = add_file(archive, name + "/" + name + ".html", zip_source_buffer(archive, page.data(), page.size(), 0));
   for (const auto& planned : plan) {
     if (!added) break;
-    attachments.push_back(std::make_unique<AttachmentSource>(planned, name + "/" + planned.path, copy));
+    attachments.push_back(std::make_unique<AttachmentSource>(planned, name + "/" + planned.path, stored_files, copy));
     auto& attachment = *attachments.back();
     added = add_file(archive, attachment.entry(), attachment.source(archive));
   }
@@ -147,10 +147,15 @@ Result<void> write_archive(TemporaryFile& temporary, const std::string& name, st
 }
 
 // Reads the finished archive back through a new handle: the entry count, then every entry to its
-// end, where the reader checks the entry's CRC-32.
-Result<void> verify_archive(const fs::path& path, std::uint64_t entries, Copy& copy) {
+// end, where the reader checks the entry's CRC-32. The handle is a new descriptor of the file the
+// export created, not its name opened again: whatever has taken that name meanwhile (a FIFO would
+// hold the reading for ever) is never read.
+Result<void> verify_archive(const File& file, std::uint64_t entries, Copy& copy) {
+  File reading(::dup(file.get()));
+  if (!reading) return os_failure(errno);
   int code = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  zip_t* archive = zip_fdopen(reading.get(), ZIP_RDONLY, &code);  // takes the descriptor when it opens
+  if (archive != nullptr) reading.release();
   if (archive == nullptr) {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
@@ -201,7 +206,8 @@ std::expected<void, std::string> write_zip(const fs::path& destination, const fs
   TemporaryFile temporary;
   if (auto created = create_temporary(folder, temporary, note); !created) return created;
 
-  auto plan = plan_copies(project_folder, record);
+  StoredFiles stored_files(project_folder);
+  auto plan = plan_copies(stored_files, record);
   if (!plan) return fail(plan.error());
   Copy copy(cancel, sink);
   copy.total = page.size();
@@ -211,9 +217,9 @@ std::expected<void, std::string> write_zip(const fs::path& destination, const fs
   }
   copy.completed = page.size();
 
-  if (auto written = write_archive(temporary, name, page, *plan, copy); !written) return written;
+  if (auto written = write_archive(temporary, name, page, *plan, stored_files, copy); !written) return written;
   copy.report(verifying_zip, true);
-  if (auto verified = verify_archive(temporary.path, plan->size() + 3, copy); !verified) return verified;
+  if (auto verified = verify_archive(temporary.file, plan->size() + 3, copy); !verified) return verified;
   if (auto stop = cancelled(cancel); !stop) return stop;
   copy.report(publishing_zip, false, true);
 

@@ -10,13 +10,14 @@ namespace exporting {
 Result<nlohmann::json> collect_transcripts(const std::filesystem::path& project_folder, const store::Record& record) {
   nlohmann::json transcripts = nlohmann::json::object();
   std::uint64_t measured = 0;
+  StoredFiles stored_files(project_folder);
   for (const auto& attachment : store::internal::array_member(*record.graph, "attachments")) {
     if (!attachment.is_object()) continue;
     auto named = attachment.find("transcriptId");
     if (named == attachment.end() || !named->is_string()) continue;
     const auto& id = named->get_ref<const std::string&>();
     if (transcripts.contains(id)) continue;
-    auto file = stored_file(project_folder, record, id);
+    auto file = stored_files.open(record, id);
     if (!file) return std::unexpected(file.error());
     auto transcript = store::read_json_limited(*file, transcript_limit);
     if (!transcript) return std::unexpected(transcript.error());

@@ -123,9 +123,9 @@ zip_int64_t AttachmentSource::handle(void* data, zip_uint64_t length, zip_source
     case ZIP_SOURCE_OPEN: {
       // The entry starts here: libzip opens a source when it comes to write its data.
       if (auto stop = cancelled(copy_.cancel); !stop) return failed(stop.error());
-      auto opened = open_file(planned_.stored, O_RDONLY);
+      auto opened = stored_files_.open(planned_.stored);
       if (!opened) return failed(opened.error());
-      file_ = std::move(*opened);
+      file_ = std::move(opened->descriptor);
       copied_ = 0;
       served_ = buffered_ = 0;
       return 0;

@@ -4,7 +4,8 @@
 // with its cancel tests, its size check and its progress reports, happens inside its source:
 // - ArchiveFile: the archive itself, written straight into the export's own temporary file (created
 //   new, owner-only), so libzip makes no file of its own;
-// - AttachmentSource: one stored attachment, read in chunks of up to 256 KiB through the export's one
+// - AttachmentSource: one stored attachment, opened below the project folder (StoredFiles) when its
+//   entry starts and read from that descriptor in chunks of up to 256 KiB through the export's one
 //   buffer, a report after each chunk has been written into the entry.
 // A source that fails keeps the system's message in the shared Copy record; libzip's own error then
 // only says that a source failed.
@@ -62,8 +63,8 @@ class ArchiveFile {
 
 class AttachmentSource {
  public:
-  AttachmentSource(const PlannedFile& planned, std::string entry, Copy& copy)
-      : planned_(planned), entry_(std::move(entry)), copy_(copy) {
+  AttachmentSource(const PlannedFile& planned, std::string entry, StoredFiles& stored_files, Copy& copy)
+      : planned_(planned), entry_(std::move(entry)), stored_files_(stored_files), copy_(copy) {
     zip_error_init(&error_);
   }
   ~AttachmentSource() { zip_error_fini(&error_); }
@@ -82,6 +83,7 @@ class AttachmentSource {
 
   const PlannedFile& planned_;
   std::string entry_;
+  StoredFiles& stored_files_;
   Copy& copy_;
   zip_error_t error_;
   File file_;
