@@ -24,6 +24,7 @@ export function createTimelineBar(app, page = globalThis.document) {
   let ticksMarkup = null;
   let ticksDocument = null;
   let summaryText = null;
+  let durationWritten = null;
   let dragChoice = { scene: null, drag: null };
 
   /**
@@ -46,8 +47,12 @@ export function createTimelineBar(app, page = globalThis.document) {
     $('timeline-progress').textContent = progressText(position);
     page.querySelector('[data-action="timeline-play"]').textContent = playButtonText(playing, position);
 
+    // A duration being typed stays the user's until they commit it: a redraw in between, such as
+    // the header's save status after an autosave, must not put the stored one back under them.
     const duration = $('timeline-duration');
-    duration.value = String(timelineDuration(document));
+    const storedDuration = String(timelineDuration(document));
+    if (page.activeElement !== duration || duration.value === durationWritten) duration.value = storedDuration;
+    durationWritten = storedDuration;
     duration.disabled = presenting || playing;
     $('timeline-future').disabled = playing;
     page.querySelector('[data-action="timeline-previous"]').disabled = position <= 0;

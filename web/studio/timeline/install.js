@@ -4,7 +4,7 @@
 // bindRevealFields, checkRevealFields, applyRevealFields), the bar's actions and the listeners
 // of its scrub, future-items box and duration field.
 
-import { previousStop, nextStop, parseDuration, withDuration } from '../../shared/view/timeline-math.js';
+import { previousStop, nextStop, parseDuration, timelineDuration, withDuration } from '../../shared/view/timeline-math.js';
 import { revealStops } from '../../shared/validation.js';
 import { createTimelineBar } from './bar.js';
 import { openTimelineMarkers } from './markers-dialog.js';
@@ -51,6 +51,7 @@ export function installTimeline(app, page = globalThis.document) {
     const duration = parseDuration(event.target.value);
     if (duration === null) {
       view.notify('Choose a duration from 1 to 3600 seconds.', true);
+      event.target.value = String(timelineDuration(state.graph));
       renderTimeline();
       return;
     }
