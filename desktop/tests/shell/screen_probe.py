@@ -12,8 +12,9 @@ found on one line and exits with 0, or with 1 when the picture does not show it.
       How many pixels of the colour there are.
   screen_probe.py form SHOT X Y W H
       The first open dialog form inside the rectangle (the window): its head's divider line, the
-      first field's top edge and the label between them. Fails when no label is seen between the
-      divider and the field (the field scrolled under the head) or when there is no dialog.
+      first field's top edge and the label between them. Fails unless the form shows from its
+      top (the padding, the empty alert line and a label between the divider and the first field)
+      or when there is no dialog.
   screen_probe.py viewer SHOT X Y W H
       The attachment viewer: its full-width divider lines (under the heading, above the pager).
       Fails unless the pager's line and the 30 px buttons under it lie inside the rectangle.
@@ -142,7 +143,8 @@ def form(pixel, box):
     for y in range(divider + 2, field):
         ink += sum(1 for x in range(*inner) if sum(pixel(x, y)) < 330)
     print(f"head divider at y={divider} ({left}..{right}); first field at y={field}; label ink {ink} pixels")
-    return ink >= 20 and field - divider >= 30
+    # From the divider: the form's top padding, its empty alert line, the label and its gap.
+    return ink >= 20 and 50 <= field - divider <= 80
 
 
 def viewer(pixel, box):

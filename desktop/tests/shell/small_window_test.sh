@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Desktop test of the studio in the smaller windows of small screens, in the real program under
-# Xvfb, read from screenshots: after "Auto layout" › "Apply layout" and after the fit button every
-# node of the example (found by its type's colour) lies whole inside the part of the canvas that
-# the window shows, neither under the canvas toolbar nor cut at the window's bottom; the node
-# editor and the link editor of an existing link open with their first field's label in view below
-# the dialog's head; and the PDF viewer keeps its pager inside the window.
-# Usage: small_window_test.sh PROGRAM SCREEN [ARTIFACT_DIR]   (SCREEN: 1296x810 or 1024x640)
+# Desktop test of the studio in the windows of a laptop's screen and of two smaller screens, in
+# the real program under Xvfb, read from screenshots: after "Auto layout" › "Apply layout" and
+# after the fit button every node of the example (found by its type's colour) lies whole inside
+# the part of the canvas that the window shows, neither under the canvas toolbar nor cut at the
+# window's bottom; the node editor and the link editor of an existing link open at their top, the
+# first field's label in view below the dialog's head; and the PDF viewer keeps its pager inside
+# the window.
+# Usage: small_window_test.sh PROGRAM SCREEN [ARTIFACT_DIR]   (SCREEN: 1440x900, 1296x810 or 1024x640)
 set -uo pipefail
 
 program=$1
@@ -32,18 +33,20 @@ probe() { "$probe" "$1" "$work/$2.png" "${@:3}"; }
 started+=($!)
 wait_for 60 has_window || fail "no window titled \"Vantrel Graph\" appeared"
 
-# The window's place, its web view below the 25 px menu bar, and the canvas: right of the 294 px
-# sidebar and below the top bar and the canvas toolbar, which wraps to two rows at these widths
-# (180 px together).
+# The window's place and its web view below the 25 px menu bar. The canvas lies right of the 294 px
+# sidebar and below the 83 px top bar and the canvas toolbar: one row of 61 px in a web view wider
+# than 1250 px, else two rows (97 px) with the tools on the second; the tools end 23 or 14 px from
+# the window's right edge.
 read -r wx wy ww wh < <(xdotool getwindowgeometry --shell "$(windows | head -n 1)" |
   awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}')
+if ((ww > 1250)); then toolbar=61 tools_y=113 inset=9; else toolbar=97 tools_y=153 inset=0; fi
 page=("$wx" $((wy + 25)) "$ww" $((wh - 25)))
-canvas=($((wx + 295)) $((wy + 25 + 181)) $((ww - 295 - 6)) $((wh - 25 - 181)))
-toolbar_y=$((wy + 25 + 153)) # the second toolbar row, with the tools
+canvas=($((wx + 295)) $((wy + 25 + 84 + toolbar)) $((ww - 295 - 6)) $((wh - 25 - 84 - toolbar)))
 echo "window ${ww}x$wh at $wx,$wy; canvas ${canvas[*]}"
 
-# Button places on that second row, counted from the window's right edge.
-right=$((wx + ww))
+# Button places on the tools' row, counted from the window's right edge.
+right=$((wx + ww - inset))
+toolbar_y=$((wy + 25 + tools_y))
 auto_layout=($((right - 58)) "$toolbar_y")
 fit=($((right - 123)) "$toolbar_y")
 add_node=($((right - 335)) "$toolbar_y")
