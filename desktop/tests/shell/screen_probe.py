@@ -5,7 +5,7 @@ found on one line and exits with 0, or with 1 when the picture does not show it.
   screen_probe.py nodes SHOT X Y W H '#rrggbb' ...
       The node glyphs of the given colours inside the rectangle: connected patches of one colour
       of at least 25 pixels. Prints "count per colour; box" ("12 3; 410 260 900 590"); fails when
-      a patch touches the rectangle's edge (a node cut by it).
+      a patch reaches within 3 px of the rectangle's edge (a node cut by it).
   screen_probe.py patch SHOT X Y W H '#rrggbb' [TOLERANCE]
       The largest patch of the colour: "pixels cx cy", or fails when there is none.
   screen_probe.py count SHOT X Y W H '#rrggbb' [TOLERANCE]
@@ -59,12 +59,24 @@ def crop(width, height, x, y, w, h):
 
 def patches(pixel, box, colour, tolerance):
     """Connected patches (4-neighbourhood) of pixels near `colour` inside `box`."""
+    return connected(matching(pixel, box, [colour], tolerance)[0])
+
+
+def matching(pixel, box, colours, tolerance):
+    """For each colour, the set of pixels near it inside `box`, read in one pass."""
     x0, y0, x1, y1 = box
-    inside = set()
+    sets = [set() for _ in colours]
     for y in range(y0, y1):
         for x in range(x0, x1):
-            if near(pixel(x, y), colour, tolerance):
-                inside.add((x, y))
+            value = pixel(x, y)
+            for index, colour in enumerate(colours):
+                if near(value, colour, tolerance):
+                    sets[index].add((x, y))
+                    break
+    return sets
+
+
+def connected(inside):
     found = []
     while inside:
         start = inside.pop()
@@ -83,14 +95,15 @@ def patches(pixel, box, colour, tolerance):
 def nodes(pixel, box, colours):
     x0, y0, x1, y1 = box
     counts, cut, extent = [], [], [None, None, None, None]
-    for colour in colours:
-        glyphs = [p for p in patches(pixel, box, rgb(colour), 12) if len(p) >= 25]
+    for colour, inside in zip(colours, matching(pixel, box, [rgb(c) for c in colours], 12)):
+        glyphs = [p for p in connected(inside) if len(p) >= 25]
         counts.append(str(len(glyphs)))
         for glyph in glyphs:
             xs = [x for x, _ in glyph]
             ys = [y for _, y in glyph]
             left, top, right, bottom = min(xs), min(ys), max(xs), max(ys)
-            if left <= x0 or top <= y0 or right >= x1 - 1 or bottom >= y1 - 1:
+            # Within 3 px of the edge: a glyph that the edge (or the line drawn along it) cuts.
+            if left <= x0 + 2 or top <= y0 + 2 or right >= x1 - 3 or bottom >= y1 - 3:
                 cut.append(f"{colour} at {left},{top}..{right},{bottom}")
             extent = [
                 left if extent[0] is None else min(extent[0], left),
