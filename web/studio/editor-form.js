@@ -64,6 +64,9 @@ export function openEditor(app, { title, kicker = '', body, submit, inDetail = f
     dialog.close();
     app.ops.renderAll(fullRender);
   });
-  container.querySelector('input, select, textarea')?.focus();
+  // A new form shows from its top, also in a dialog that was open and scrolled: focusing the first
+  // field must not scroll it to the dialog's top edge, where the sticky head covers its label.
+  dialog.scrollTop = 0;
+  container.querySelector('input, select, textarea')?.focus({ preventScroll: true });
   return form;
 }
