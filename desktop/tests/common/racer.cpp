@@ -9,8 +9,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 
 namespace test_support {
+
+std::filesystem::path spare(const std::filesystem::path& name, Swap swap, const std::filesystem::path& elsewhere,
+                            std::vector<std::filesystem::path>& fifos) {
+  if (swap == Swap::links) {
+    std::filesystem::create_symlink(elsewhere, name);
+  } else {
+    if (::mkfifo(name.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+    fifos.push_back(name);
+  }
+  return name;
+}
 namespace fs = std::filesystem;
 
 namespace {

@@ -39,6 +39,14 @@ class Racer {
   std::thread thread_;
 };
 
+// What the racer exchanges an entry with: a link to something elsewhere, or a FIFO.
+enum class Swap { links, fifos };
+
+// Makes `name`, what the racer puts in an entry's place: a link to `elsewhere`, or a FIFO, which is
+// added to `fifos` (for release_fifo_readers). Answers `name`.
+std::filesystem::path spare(const std::filesystem::path& name, Swap swap, const std::filesystem::path& elsewhere,
+                            std::vector<std::filesystem::path>& fifos);
+
 // Opens every FIFO among the paths for writing and closes it again, which lets an open that waits
 // for a writer return (and its read then see the end of the file).
 void release_fifo_readers(const std::vector<std::filesystem::path>& paths);

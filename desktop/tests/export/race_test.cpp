@@ -26,6 +26,8 @@
 namespace export_test {
 namespace {
 
+using test_support::Swap;
+
 // Generous on a loaded machine: one export of a few small files takes milliseconds.
 constexpr auto kLimit = std::chrono::seconds(30);
 constexpr std::size_t kRounds = 150;
@@ -37,8 +39,6 @@ const std::string kTranscript = R"({"segments":[{"start":0,"end":1,"text":"insid
 const std::string kSecretPhoto = pattern_bytes(40 * 1024, 99);
 const std::string kSecretMemo = pattern_bytes(5000, 98);
 const std::string kSecretTranscript = R"({"segments":[{"start":0,"end":1,"text":"SECRE"}]})";
-
-enum class Swap { links, fifos };
 
 struct Scene {
   TempDir temp, outside;
@@ -82,13 +82,9 @@ void set_scene(Scene& scene, Swap swap) {
   int number = 0;
   for (const auto& [entry, target] : raced) {
     const auto spare = spares / ("spare-" + std::to_string(++number));
-    if (swap == Swap::links) {
-      fs::create_symlink(target, spare);
-    } else {
-      ASSERT_EQ(::mkfifo(spare.c_str(), 0600), 0);
-      scene.fifos.push_back(spare);
-      scene.fifos.push_back(entry);
-    }
+    test_support::spare(spare, swap, target, scene.fifos);
+    // Half the time the entry's own name names the FIFO.
+    if (swap == Swap::fifos) scene.fifos.push_back(entry);
     scene.pairs.emplace_back(entry, spare);
   }
 }

@@ -24,6 +24,8 @@
 
 namespace {
 
+using test_support::Swap;
+
 namespace fs = std::filesystem;
 using import_test::graph_folder;
 using store_test::must;
@@ -40,8 +42,6 @@ const std::string kOutsideTitle = "A graph outside the picked folder";
 // Generous on a loaded machine: an import of a few small files takes milliseconds.
 constexpr auto kLimit = std::chrono::seconds(30);
 constexpr std::size_t kImports = 300;
-
-enum class Swap { links, fifos };
 
 struct Scene {
   TempDir home, picked, outside;
@@ -72,13 +72,9 @@ void set_scene(Scene& scene, Swap swap) {
   int number = 0;
   for (const auto& [entry, target] : raced) {
     const auto spare = spares / ("spare-" + std::to_string(++number));
-    if (swap == Swap::links) {
-      fs::create_symlink(target, spare);
-    } else {
-      ASSERT_EQ(::mkfifo(spare.c_str(), 0600), 0);
-      scene.fifos.push_back(spare);
-      scene.fifos.push_back(scene.picked / entry);
-    }
+    test_support::spare(spare, swap, target, scene.fifos);
+    // Half the time the entry's own name names the FIFO.
+    if (swap == Swap::fifos) scene.fifos.push_back(scene.picked / entry);
     scene.pairs.emplace_back(scene.picked / entry, spare);
   }
 }

@@ -45,4 +45,5 @@ def main():
     print(count if count == 0 else f"{count} {box[0]} {box[1]} {box[2]} {box[3]}")
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -16,7 +16,6 @@ add_node=(1175 187)
 save_in_editor=(981 900)
 save_in_details=(1026 900)
 
-shot() { import -window root "$work/$1.png" 2>/dev/null; }
 chooser_open() { xdotool search --name '^Attach files to this graph$' >/dev/null 2>&1; }
 current() { cat "$XDG_DATA_HOME"/*/prototype/projects/*/current.json 2>/dev/null; }
 stored() { current | grep -q -- "$1"; }

@@ -14,15 +14,8 @@ here=$(dirname "$0")
 
 # A screen larger than the window, so the window keeps its 1440 x 900 and its place is known.
 SCREEN=1600x1000 source "$here/xvfb_session.sh"
+source "$here/example_view.sh"
 
-event_colour='#efa560'
-# The canvas of the window at 80,50 (below the menu bar, the top bar and the canvas toolbar).
-canvas=(390 235 1120 700)
-
-shot() { import -window root "$work/$1.png" 2>/dev/null; }
-# "count minx miny maxx maxy" of the event colour in the canvas, or "0".
-events() { "$here/colour_box.py" "$work/$1.png" "$event_colour" "${@:2}"; }
-drawn() { shot now && read -r count _ <<<"$(events now "${canvas[@]}")" && ((count > 2000)); }
 near() { (( ${1#-} <= $2 )); }
 
 "$program" >"$work/program.out" 2>"$work/program.err" &

@@ -16,13 +16,8 @@ here=$(dirname "$0")
 
 # A screen larger than the window, so the window keeps its 1440 x 900 at 80,50.
 SCREEN=1600x1000 source "$here/xvfb_session.sh"
+source "$here/example_view.sh"
 
-event_colour='#efa560'
-canvas=(390 235 1120 700)
-
-shot() { import -window root "$work/$1.png" 2>/dev/null; }
-events() { "$here/colour_box.py" "$work/$1.png" "$event_colour" "${@:2}"; }
-drawn() { shot now && read -r count _ <<<"$(events now "${canvas[@]}")" && ((count > 2000)); }
 # The program's questions and messages carry its name as well: dialog windows over the main window
 # (a select's pop-up menu is put over it too, but is no dialog).
 transient() {

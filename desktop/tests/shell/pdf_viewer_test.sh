@@ -17,8 +17,7 @@ here=$(dirname "$0")
 # The window keeps its 1440 x 900 at 80,50 on this screen, and the example's pinned layout puts
 # "Oil accounts, 1893" and, once it is selected, its PDF card where they are known.
 SCREEN=1600x1000 source "$here/xvfb_session.sh"
-event_colour='#efa560'
-canvas=(390 235 1120 700)
+source "$here/example_view.sh"
 oil_accounts=(951 558)
 pdf_card=(1375 780)
 inside_pdf=(795 560)
@@ -32,9 +31,6 @@ details_scroll=(800 650)
 pdf_entry=(1083 508)
 save_copy=(597 641)
 
-shot() { import -window root "$work/$1.png" 2>/dev/null; }
-events() { "$here/colour_box.py" "$work/$1.png" "$event_colour" "${@:2}"; }
-drawn() { shot now && read -r count _ <<<"$(events now "${canvas[@]}")" && ((count > 2000)); }
 paper_shown() { shot pdf && read -r count _ <<<"$("$here/colour_box.py" "$work/pdf.png" "$paper" "${viewer[@]}")" && ((count > 100000)); }
 # A few pixels of the graph's background come close to the paper's colour.
 paper_gone() { shot closed && read -r count _ <<<"$("$here/colour_box.py" "$work/closed.png" "$paper" "${viewer[@]}")" && ((count < 5000)); }

@@ -19,24 +19,15 @@ found on one line and exits with 0, or with 1 when the picture does not show it.
       The attachment viewer: its full-width divider lines (under the heading, above the pager).
       Fails unless the pager's line and the 30 px buttons under it lie inside the rectangle.
 """
-import subprocess
 import sys
+
+from colour_box import read_ppm
 
 DIVIDER = (0xD6, 0xE7, 0xEF)
 
 
 def load(path):
-    data = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], check=True, capture_output=True).stdout
-    fields, at = [], 0
-    while len(fields) < 4:
-        while data[at : at + 1].isspace():
-            at += 1
-        start = at
-        while not data[at : at + 1].isspace():
-            at += 1
-        fields.append(data[start:at])
-    width, height = int(fields[1]), int(fields[2])
-    pixels = data[at + 1 :]
+    width, height, pixels = read_ppm(path)
 
     def pixel(x, y):
         at = (y * width + x) * 3

@@ -14,7 +14,6 @@ here=$(dirname "$0")
 SCREEN=1600x1000 source "$here/xvfb_session.sh"
 add_node=(1175 187)
 
-shot() { import -window root "$work/$1.png" 2>/dev/null; }
 current() { cat "$XDG_DATA_HOME"/*/prototype/projects/*/current.json 2>/dev/null; }
 stored() { current | grep -q -- "$1"; }
 # The program's questions and messages carry its name as well: dialog windows over the main window

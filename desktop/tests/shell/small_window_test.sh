@@ -24,7 +24,6 @@ person='#7fb8d8' record='#cdb27a'
 primary='#f4bb65' # "Save changes" and "Apply layout"
 amber='#a5660b'   # the preview hub's "Edit details ↗"
 
-shot() { import -window root "$work/$1.png" 2>/dev/null; }
 keep() { [[ -n $artifacts ]] && mkdir -p "$artifacts" && cp "$work/$1.png" "$artifacts/desktop-small-$screen-$1.png"; }
 click() { xdotool mousemove "$1" "$2" click 1; }
 probe() { "$probe" "$1" "$work/$2.png" "${@:3}"; }

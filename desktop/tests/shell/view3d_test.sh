@@ -25,7 +25,6 @@ lit_event='#f4b481'
 shaded_event='#cc9b75'
 shaded_person='#7fa7bf'
 
-shot() { import -window root "$work/$1.png" 2>/dev/null; }
 # "count minx miny maxx maxy" of the colour in the canvas, or "0".
 pixels() { "$here/colour_box.py" "$work/$1.png" "$2" "${canvas[@]}"; }
 count() { read -r n _ <<<"$(pixels "$1" "$2")" && echo "$n"; }

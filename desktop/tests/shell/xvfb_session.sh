@@ -44,6 +44,8 @@ wait_for() {
 }
 
 alive() { kill -0 "$1" 2>/dev/null; }
+# A screenshot of the whole screen as $work/NAME.png.
+shot() { import -window root "$work/$1.png" 2>/dev/null; }
 windows() { xdotool search --onlyvisible --name '^Vantrel Graph$' 2>/dev/null; }
 has_window() { [[ -n $(windows) ]]; }
 

@@ -17,6 +17,8 @@
 #include "store/internal.hpp"
 #include "support.hpp"
 
+using test_support::spare;
+using test_support::Swap;
 using namespace store_test;
 
 namespace {
@@ -26,22 +28,9 @@ constexpr std::size_t kRounds = 300;
 const std::string kSecret = "SECRET bytes of a file elsewhere";
 const std::string kPicked = "the picked file's own bytes";
 
-enum class Swap { links, fifos };
-
 template <class T>
 std::string message(const std::expected<T, std::string>& result) {
   return result ? std::string("(succeeded)") : result.error();
-}
-
-// What the racer puts in a file's place: a link to `elsewhere`, or a FIFO.
-fs::path spare(const fs::path& name, Swap swap, const fs::path& elsewhere, std::vector<fs::path>& fifos) {
-  if (swap == Swap::links) {
-    fs::create_symlink(elsewhere, name);
-  } else {
-    if (::mkfifo(name.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
-    fifos.push_back(name);
-  }
-  return name;
 }
 
 void race_picks(Swap swap) {
