@@ -138,7 +138,16 @@ export async function xvfbSession(screen = '1600x1000') {
   /** The screen (or the crop {x, y, width, height} of it) as { x, y, width, height, pixels }. */
   async function screenshot(crop) {
     const args = ['-window', 'root', ...(crop ? ['-crop', `${crop.width}x${crop.height}+${crop.x}+${crop.y}`] : []), '-depth', '8', 'ppm:-'];
-    const { stdout } = await run('import', args, { env, encoding: 'buffer', maxBuffer: 64 << 20 });
+    // Now and then the display refuses one client while a program on it starts; the next try works.
+    let stdout;
+    for (let tries = 0; !stdout; tries += 1) {
+      try {
+        ({ stdout } = await run('import', args, { env, encoding: 'buffer', maxBuffer: 64 << 20 }));
+      } catch (error) {
+        if (tries >= 20) throw error;
+        await sleep(100);
+      }
+    }
     const header = stdout.subarray(0, 64).toString('latin1').split(/\s+/);
     const [width, height] = [Number(header[1]), Number(header[2])];
     const start = `${header[0]}\n${header[1]} ${header[2]}\n${header[3]}\n`.length;

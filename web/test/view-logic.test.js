@@ -32,9 +32,11 @@ test('fitting centres the bounding box within the scale bounds', () => {
   const wide = fitViewport([{ x: -1000, y: 0 }, { x: 1000, y: 100 }], 1140, 620);
   assert.equal(wide.k, 0.5);
   assert.deepEqual([wide.x, wide.y], [570, 310 - 50 * 0.5]);
-  // A box that 0.36 would push past the edges is fitted below it, down to the zoom's minimum.
+  // A box that 0.36 would push past the edges is fitted below it where the zoom's minimum allows;
+  // one too large even for that stays at 0.36.
   assert.equal(fitViewport([{ x: 0, y: 0 }, { x: 0, y: 900 }], 628, 369).k, (369 - 120) / 900);
-  assert.equal(fitViewport([{ x: 0, y: 0 }, { x: 0, y: 4000 }], 628, 369).k, 0.25);
+  assert.equal(fitViewport([{ x: 0, y: 0 }, { x: 0, y: 1300 }], 628, 369).k, 0.25);
+  assert.equal(fitViewport([{ x: 0, y: 0 }, { x: 0, y: 4000 }], 628, 369).k, 0.36);
   // A box that 0.36 keeps inside the edges, with only part of the margins, stays at 0.36.
   assert.equal(fitViewport([{ x: 0, y: 0 }, { x: 0, y: 800 }], 628, 369).k, 0.36);
   // The area's corner moves the picture with it.

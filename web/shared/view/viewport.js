@@ -3,7 +3,7 @@
 
 export const minScale = 0.25;
 export const maxScale = 3.5;
-// The smallest scale a fit chooses for a graph that still fits the host at it.
+// The smallest scale a fit chooses, unless a smaller one the zoom allows frames the whole graph.
 const fitFloor = 0.36;
 
 /** The scale clamped to the range that zooming keeps. */
@@ -28,8 +28,9 @@ export function visibleArea(box, windowWidth, windowHeight) {
 /**
  * The viewport {x, y, k} that centres the points' bounding box in an area of the given size whose
  * corner lies at `offset` in the host: the scale fits the box with margins, never above 1.32 and
- * not below 0.36, unless the box would then use up more than half the margins; such a box is made
- * to fit as far as the zoom's own minimum allows. With no points the world origin sits in the middle at
+ * not below 0.36, unless the box would then use up more than half the margins while it fits inside
+ * the area at the zoom's minimum: then the fitting scale, down to that minimum. A box too large even
+ * for the zoom's minimum is shown at 0.36. With no points the world origin sits in the middle at
  * scale 1.
  */
 export function fitViewport(points, width, height, offset = { left: 0, top: 0 }) {
@@ -44,9 +45,13 @@ export function fitViewport(points, width, height, offset = { left: 0, top: 0 })
     if (y < minY) minY = y;
     if (y > maxY) maxY = y;
   }
-  const natural = Math.min((width - 140) / Math.max(180, maxX - minX), (height - 120) / Math.max(150, maxY - minY));
+  const spanX = maxX - minX;
+  const spanY = maxY - minY;
+  const natural = Math.min((width - 140) / Math.max(180, spanX), (height - 120) / Math.max(150, spanY));
   let k = Math.min(1.32, Math.max(fitFloor, natural));
-  if (k === fitFloor && ((maxX - minX) * k > width - 70 || (maxY - minY) * k > height - 60)) k = Math.max(minScale, natural);
+  const cutAtFloor = spanX * fitFloor > width - 70 || spanY * fitFloor > height - 60;
+  const fitsAtMinimum = spanX * minScale <= width && spanY * minScale <= height;
+  if (k === fitFloor && cutAtFloor && fitsAtMinimum) k = Math.max(minScale, natural);
   return { x: offset.left + width / 2 - ((minX + maxX) / 2) * k, y: offset.top + height / 2 - ((minY + maxY) / 2) * k, k };
 }
 
