@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <optional>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "media/byte_range.hpp"
@@ -49,24 +47,22 @@ std::optional<std::string> read_string(int descriptor, std::uint64_t offset, std
 class File {
  public:
   explicit File(const std::filesystem::path& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (descriptor < 0) return;
-    open_ = std::make_shared<const OpenFile>(descriptor);
-    struct stat info {};
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return;
-    size_ = static_cast<std::uint64_t>(info.st_size);
+    auto opened = store::open_regular(path, store::LastLink::refuse);
+    if (!opened) return;
+    size_ = opened->size;
+    open_ = std::make_shared<const store::Descriptor>(std::move(opened->descriptor));
   }
 
   std::optional<std::uint64_t> size() const { return size_; }
 
   std::optional<std::string> read(std::uint64_t offset, std::uint64_t length) const {
-    return read_string(open_->descriptor(), offset, length);
+    return read_string(open_->get(), offset, length);
   }
 
-  const std::shared_ptr<const OpenFile>& open_file() const { return open_; }
+  const std::shared_ptr<const store::Descriptor>& open_file() const { return open_; }
 
  private:
-  std::shared_ptr<const OpenFile> open_;
+  std::shared_ptr<const store::Descriptor> open_;
   std::optional<std::uint64_t> size_;
 };
 
@@ -173,10 +169,6 @@ Response method_not_allowed() { return {405, {{"Allow", "GET, HEAD"}}, {}}; }
 
 }  // namespace
 
-OpenFile::~OpenFile() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-}
-
 // No other method than GET or HEAD opens a file.
 Response response(const Request& request, const std::filesystem::path& path, std::string_view mime) {
   if (!allowed_method(request)) return method_not_allowed();
@@ -198,7 +190,7 @@ Response file_response(const Request& request, const std::filesystem::path& path
 }
 
 bool read_part(const FilePart& part, char* out) {
-  return read_at(part.file->descriptor(), part.offset, out, static_cast<std::size_t>(part.length));
+  return read_at(part.file->get(), part.offset, out, static_cast<std::size_t>(part.length));
 }
 
 Response response(const Request& request, std::span<const std::byte> bytes, std::string_view mime) {

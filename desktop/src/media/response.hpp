@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "store/open_file.hpp"
+
 namespace media {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
@@ -27,22 +29,10 @@ struct Request {
   Headers headers;
 };
 
-// A file opened for an answer; it is closed when the last holder lets go of it.
-class OpenFile {
- public:
-  explicit OpenFile(int descriptor) : descriptor_(descriptor) {}
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile();
-  int descriptor() const { return descriptor_; }
-
- private:
-  int descriptor_;
-};
-
-// The body of an answer as a part of its open file: `length` bytes from `offset`.
+// The body of an answer as a part of its open file: `length` bytes from `offset`. The file is
+// closed when the last holder lets go of it.
 struct FilePart {
-  std::shared_ptr<const OpenFile> file;
+  std::shared_ptr<const store::Descriptor> file;
   std::uint64_t offset = 0;
   std::uint64_t length = 0;
 };
