@@ -15,6 +15,7 @@
 #include "main_thread.hpp"
 #include "menu.hpp"
 #include "soup_headers.hpp"
+#include "web_engine.hpp"
 #include "window_icon.hpp"
 
 namespace shell {
@@ -297,12 +298,7 @@ std::expected<std::unique_ptr<Shell>, std::string> Builder::build(Config config)
   // The identifier names the program to GLib, so WebKit keeps its own data beside the library.
   g_set_prgname(config.identifier.c_str());
   g_set_application_name(config.product_name.c_str());
-  // Pages are painted on the CPU. WebKit's GPU painting compiles a shader for each kind of drawing
-  // before it first shows it; with a software GL driver (no GPU, a virtual display) and a fresh
-  // shader cache, the many kinds the studio page draws held its window blank for seconds at the
-  // first start. Its painting is light work for the CPU, and WebGL (the 3D view) still draws
-  // through GL. A value given to the program from outside is kept.
-  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  prefer_cpu_painting();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open the display"));
   adopt_main_thread();
 
@@ -404,6 +400,7 @@ std::expected<GtkWindow*, std::string> Shell::build_window(const WindowConfig& e
                                              *impl_, impl_->loopback_origin);
   window.view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(manager));
   g_object_unref(manager);
+  settle_painting(window.view);
   window.channel->attach(window.view);
   g_signal_connect(window.view, "decide-policy", G_CALLBACK(Impl::on_decide_policy), &window);
   g_signal_connect(window.view, "create", G_CALLBACK(Impl::on_create), &window);

@@ -12,8 +12,9 @@
 // nodes show on screen, and per gesture (xdotool, 100 ms between moves) the CPU from the first
 // input until quiet again: pan and node drag per pointer move, wheel per step, the release at the
 // end of a drag, and in the program alone a click selecting a node and one search keystroke
-// (Ctrl+K, then one letter). When the program is still busy at the cap, a short node drag stops
-// the live simulation before the next gesture (noted).
+// (Ctrl+K, then one letter; the blinking caret's own cost, measured before it, is taken off). When
+// the program is still busy at the cap, a short node drag stops the live simulation before the
+// next gesture (noted). Both windows paint the way the program does (desktop/shell/web_engine).
 //
 //   node web/bench/desktop-scale.bench.mjs [--sizes 240,2400] [--cap 60] [--quick]
 //        [--root CHECKOUT] [--build BUILD] [--dist DIST] [--json FILE] [--shots FOLDER]
@@ -27,7 +28,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { measuredTree, option, preparePages, printTable, serve } from './page-bench.mjs';
 import { scaleGraph } from './pages/scale-graph.mjs';
-import { colourCount, colourPoint, cpuOf, cpuUntilQuiet, emptyPoint, xvfbSession } from './xvfb-session.mjs';
+import { colourCount, colourPoint, cpuOf, cpuUntilQuiet, emptyPoint, idleRate, xvfbSession } from './xvfb-session.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const quick = process.argv.includes('--quick');
@@ -109,11 +110,12 @@ async function measureWindow(session, { launch, name, full, label }) {
       return kind === 'node' ? colourPoint(shot, nodeColours) : emptyPoint(shot);
     };
     let shot = 0;
-    const measure = async (count, act) => {
+    if (shots) await session.keep(join(shots, `${label}-00.png`));
+    const measure = async (count, act, idle = 0) => {
       const from = await cpuOf(child.pid);
       const since = performance.now();
       await act();
-      const used = await cpuUntilQuiet(child.pid, cap, from, since);
+      const used = await cpuUntilQuiet(child.pid, cap, from, since, idle);
       if (shots) await session.keep(join(shots, `${label}-${String((shot += 1)).padStart(2, '0')}.png`));
       return { ...used, ui: used.ui / count, web: used.web / count };
     };
@@ -145,9 +147,13 @@ async function measureWindow(session, { launch, name, full, label }) {
     if (full) {
       const node = await spot('node');
       results.select = await measure(1, () => session.xdotool('mousemove', node.x, node.y, 'click', '1'));
+      // The focused search box's caret blinks as long as it has the focus: its cost is measured
+      // first and taken off the keystroke's.
       await session.xdotool('key', 'ctrl+k');
-      await cpuUntilQuiet(child.pid, cap);
-      results.search = await measure(1, () => session.xdotool('key', 'r'));
+      await sleep(2000);
+      const caret = await idleRate(child.pid, 4);
+      results.caret = { web: caret, ui: 0, seconds: 1, quiet: true };
+      results.search = await measure(1, () => session.xdotool('key', 'r'), caret);
     }
     return { results, notes };
   } catch (error) {
@@ -164,7 +170,8 @@ const rows = [
   ['drag', 'drag one node, per pointer move'],
   ['release', 'release at the end of a drag'],
   ['select', 'click selecting a node'],
-  ['search', 'one search keystroke'],
+  ['caret', 'search box focused, idle (CPU ms a second)'],
+  ['search', 'one search keystroke (less the caret)'],
 ];
 const ms = (value) => (value === undefined ? '' : value >= 100 ? value.toFixed(0) : value.toFixed(1));
 const quietText = (used) => (used === undefined ? '' : used.quiet ? `${used.seconds.toFixed(1)} s` : `> ${used.seconds.toFixed(0)} s`);

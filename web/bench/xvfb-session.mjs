@@ -42,23 +42,34 @@ export async function cpuOf(pid) {
 }
 
 /**
- * Waits until the process and its web processes stay quiet (under 30 ms of CPU in one second) or
- * `capSeconds` pass, counting from `from` (a cpuOf answer) and `since` (performance.now()).
- * Answers { ui, web: CPU ms until quiet, seconds, quiet }.
+ * Waits until the process and its web processes stay quiet (under 30 ms of CPU in one second, above
+ * `idle` ms a second of work that never ends, such as a text caret's blinking) or `capSeconds`
+ * pass, counting from `from` (a cpuOf answer) and `since` (performance.now()). Answers { ui, web:
+ * CPU ms until quiet, less the idle work of that time, seconds, quiet }.
  */
-export async function cpuUntilQuiet(pid, capSeconds, from = { ui: 0, web: 0 }, since = performance.now()) {
+export async function cpuUntilQuiet(pid, capSeconds, from = { ui: 0, web: 0 }, since = performance.now(), idle = 0) {
   const samples = [];
+  const answer = (sample, quiet) => {
+    const seconds = (sample.at - since) / 1000;
+    return { ui: sample.ui - from.ui, web: Math.max(0, sample.web - from.web - idle * seconds), seconds, quiet };
+  };
   for (;;) {
     const now = await cpuOf(pid);
     const at = performance.now();
     samples.push({ at, ...now });
     const windowStart = samples.findLast((sample) => sample.at <= at - 1000);
-    if (windowStart && now.ui + now.web - windowStart.ui - windowStart.web < 30) {
-      return { ui: windowStart.ui - from.ui, web: windowStart.web - from.web, seconds: (windowStart.at - since) / 1000, quiet: true };
-    }
-    if (at - since >= capSeconds * 1000) return { ui: now.ui - from.ui, web: now.web - from.web, seconds: (at - since) / 1000, quiet: false };
+    if (windowStart && now.ui + now.web - windowStart.ui - windowStart.web < 30 + idle) return answer(windowStart, true);
+    if (at - since >= capSeconds * 1000) return answer(samples.at(-1), false);
     await sleep(250);
   }
+}
+
+/** The CPU ms a second that the process and its web processes spend over `seconds` of idling. */
+export async function idleRate(pid, seconds) {
+  const from = await cpuOf(pid);
+  await sleep(seconds * 1000);
+  const to = await cpuOf(pid);
+  return (to.ui + to.web - from.ui - from.web) / seconds;
 }
 
 /** A pixel colour '#rrggbb' as [r, g, b]. */

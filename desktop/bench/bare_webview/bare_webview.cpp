@@ -1,8 +1,9 @@
 // A minimal GTK 3 + WebKitGTK 4.1 window for the desktop benchmarks: one web view with default
-// settings, showing one URL (or file), so that a page can be measured in the same web engine as the
-// program without the program around it. Prints the milliseconds since its own start (process
-// clock read at the top of main) at each step of the load: window-shown, load-started,
-// load-committed, load-finished, one line each, e.g. "load-finished 412.3".
+// settings but painting the way the program's do, showing one URL (or file), so that a page can be
+// measured in the same web engine as the program without the program around it. Prints the
+// milliseconds since its own start (process clock read at the top of main) at each step of the
+// load: window-shown, load-started, load-committed, load-finished, one line each, e.g.
+// "load-finished 412.3".
 //
 //   bare_webview URL|FILE [WIDTHxHEIGHT]
 #include <gtk/gtk.h>
@@ -11,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+
+#include "web_engine.hpp"
 
 namespace {
 
@@ -41,6 +44,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "size must read WIDTHxHEIGHT, not %s\n", argv[2]);
     return 2;
   }
+  shell::prefer_cpu_painting();
   gtk_init(&argc, &argv);
   std::string uri = argv[1];
   if (uri.find("://") == std::string::npos) {
@@ -56,6 +60,7 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), width, height);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   GtkWidget* view = webkit_web_view_new();
+  shell::settle_painting(WEBKIT_WEB_VIEW(view));
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load), nullptr);
   gtk_container_add(GTK_CONTAINER(window), view);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri.c_str());
