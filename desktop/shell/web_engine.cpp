@@ -18,15 +18,19 @@ void prefer_cpu_painting() {
 void settle_painting(WebKitWebView* view) {
   // A box that scrolls on its own (the sidebar, a dialog's form) would otherwise become a
   // composited layer, and with it everything painted over or after it: the header, the toolbar and
-  // the whole graph canvas. Each frame then composites all of them, so every pan step, and every
-  // blink of a text caret, cost the web process three to four times the work of one layer.
-  // Scrolled by the page's own painting, the picture is the same.
+  // the whole graph canvas. Each frame then composited all of them, and a blink of a focused text
+  // caret cost the web process three times the work of one layer. Scrolled by the page's own
+  // painting, the picture is the same.
+  // Each frame then composites only the part of the window that changed: the caret's blink, the
+  // fading scrollbar of the sidebar after a scroll (seconds of frames) and a hover cost a fraction
+  // of a whole-window frame.
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   WebKitFeatureList* features = webkit_settings_get_all_features();
   for (gsize at = 0; at < webkit_feature_list_get_length(features); ++at) {
     WebKitFeature* feature = webkit_feature_list_get(features, at);
-    if (std::string_view(webkit_feature_get_identifier(feature)) == "AsyncOverflowScrolling")
-      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    const std::string_view name = webkit_feature_get_identifier(feature);
+    if (name == "AsyncOverflowScrolling") webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    if (name == "UseDamagingInformationForCompositing") webkit_settings_set_feature_enabled(settings, feature, TRUE);
   }
   webkit_feature_list_unref(features);
 }

@@ -9,7 +9,7 @@ namespace shell {
 void prefer_cpu_painting();
 
 // For each new web view: boxes that scroll are scrolled by the page's own painting, not as layers
-// of their own.
+// of their own, and a frame composites only what changed.
 void settle_painting(WebKitWebView* view);
 
 }  // namespace shell
