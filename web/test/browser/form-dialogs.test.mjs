@@ -81,20 +81,17 @@ test('a form dialog stays modal: over the page, the pointer and the focus kept i
     assert.equal((await hitAt(outside)).inGraph, false, `${name}: the backdrop takes the pointer`);
 
     // A click beside the dialog reaches the dialog and no element of the page.
-    const clicks = tab.evaluate(
-      () =>
-        new Promise((resolve) => {
-          const seen = [];
-          const note = (event) => seen.push(event.target.id || event.target.className);
-          document.addEventListener('click', note, true);
-          setTimeout(() => {
-            document.removeEventListener('click', note, true);
-            resolve(seen);
-          }, 300);
-        }),
-    );
+    await tab.evaluate(() => {
+      globalThis.clicked = [];
+      globalThis.noteClick = (event) => globalThis.clicked.push(event.target.id || event.target.className);
+      document.addEventListener('click', globalThis.noteClick, true);
+    });
     await tab.mouse.click(outside.x, outside.y);
-    assert.deepEqual(await clicks, ['editor-dialog'], name);
+    const clicked = await tab.evaluate(() => {
+      document.removeEventListener('click', globalThis.noteClick, true);
+      return globalThis.clicked;
+    });
+    assert.deepEqual(clicked, ['editor-dialog'], name);
     assert.equal(await openDialog('editor-dialog'), true, `${name}: the editor stays open`);
 
     const stops = await tab.evaluate(() => document.querySelectorAll('#editor-dialog button, #editor-dialog input, #editor-dialog select, #editor-dialog textarea').length);
