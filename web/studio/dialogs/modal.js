@@ -36,7 +36,7 @@ function install(page) {
     (event) => {
       const dialog = topmost();
       if (!dialog || dialog.contains(event.target)) return;
-      (tabStops(dialog)[0] ?? event.target).focus({ preventScroll: true });
+      tabStops(dialog)[0]?.focus({ preventScroll: true });
     },
     true,
   );
