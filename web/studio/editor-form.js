@@ -3,6 +3,7 @@
 // A submit function refuses by throwing an error whose message the alert line then shows.
 
 import { escapeHtml } from '../shared/dom.js';
+import { showModalForm } from './dialogs/modal.js';
 
 /** A labelled input; `attributes` is written into the tag as given. */
 export function inputFieldHtml(name, label, value = '', attributes = '') {
@@ -45,7 +46,7 @@ export function openEditor(app, { title, kicker = '', body, submit, inDetail = f
 <form id="${formId}" class="dialog-content"><p id="${errorId}" class="dialog-error" role="alert"></p>${body}</form>${inDetail ? '<div id="detail-support" class="detail-support"></div>' : ''}
 <div class="dialog-actions ${inDetail ? 'detail-save-actions' : 'editor-save-actions'}"><button class="button" type="button" data-action="${closeAction}">Cancel</button><button class="button button-primary" type="submit" form="${formId}">Save changes</button></div>`;
   const form = container.querySelector(`#${formId}`);
-  if (!dialog.open) dialog.showModal();
+  showModalForm(dialog);
   app.ops.makeDialogMovable?.(dialog, movable);
 
   form.addEventListener('submit', (event) => {

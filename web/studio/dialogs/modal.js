@@ -1,0 +1,110 @@
+// Form dialogs shown modally without the browser's page-wide inert switch. showModal() makes
+// everything outside the dialog inert, and the browser then restyles every element of the page,
+// the whole drawn graph too, when the dialog opens and again when it closes: with a large graph
+// that is nearly all the time a form takes to open and to save. `showModalForm` opens the dialog
+// with show() and keeps what a modal dialog does for the user: the dialog lies over the whole page
+// above its backdrop (both placed by the style sheet; the backdrop is the element right after the
+// dialog), the backdrop takes the pointer and a click on it reaches the dialog as a click on
+// ::backdrop does, the keyboard focus stays in the topmost form dialog, and Escape asks with a
+// cancelable `cancel` event before closing it. A dialog shown with showModal() takes over as
+// usual; over one, a form dialog is shown with showModal() itself.
+
+const focusable = 'button, [href], input, select, textarea, summary, [tabindex]';
+const installed = new WeakMap();
+
+/** Whether `dialog` is open as a form dialog (open, and not by showModal()). */
+export function isModalForm(dialog) {
+  return dialog.open && !dialog.matches(':modal');
+}
+
+/** The elements of `dialog` that Tab reaches, in document order. */
+function tabStops(dialog) {
+  return [...dialog.querySelectorAll(focusable)].filter(
+    (element) => element.tabIndex >= 0 && !element.disabled && !element.closest('[inert]') && element.getClientRects().length > 0,
+  );
+}
+
+function install(page) {
+  const view = page.defaultView;
+  const forms = [];
+  // The form dialog that takes the keyboard: the last one opened that is still open, unless a
+  // dialog shown with showModal() is open above it.
+  const topmost = () => (page.querySelector('dialog:modal') ? null : (forms.filter(isModalForm).at(-1) ?? null));
+
+  page.addEventListener(
+    'focusin',
+    (event) => {
+      const dialog = topmost();
+      if (!dialog || dialog.contains(event.target)) return;
+      tabStops(dialog)[0]?.focus({ preventScroll: true });
+    },
+    true,
+  );
+  // On the window and in the bubbling phase: what the page's own handlers answered comes first,
+  // as for the browser's own Escape of a modal dialog.
+  view.addEventListener('keydown', (event) => {
+    const dialog = topmost();
+    if (!dialog || event.defaultPrevented || event.isComposing) return;
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      if (dialog.dispatchEvent(new view.Event('cancel', { cancelable: true }))) dialog.close();
+    } else if (event.key === 'Tab' && !event.altKey && !event.ctrlKey && !event.metaKey) {
+      const stops = tabStops(dialog);
+      if (stops.length === 0) return;
+      const [first, last] = [stops[0], stops.at(-1)];
+      const at = page.activeElement;
+      const wrapTo = event.shiftKey ? (at === first || !dialog.contains(at) ? last : null) : at === last || !dialog.contains(at) ? first : null;
+      if (!wrapTo) return;
+      event.preventDefault();
+      wrapTo.focus();
+    }
+  });
+  // A click on a backdrop is a click on its dialog, as one on ::backdrop is: taken before anything
+  // on the page sees it.
+  view.addEventListener(
+    'click',
+    (event) => {
+      const backdrop = event.target;
+      if (!(backdrop instanceof view.Element) || !backdrop.classList.contains('dialog-backdrop')) return;
+      event.stopImmediatePropagation();
+      const dialog = backdrop.previousElementSibling;
+      if (!isModalForm(dialog)) return;
+      const { clientX, clientY, screenX, screenY, button, buttons, detail, altKey, ctrlKey, metaKey, shiftKey } = event;
+      const init = { bubbles: true, cancelable: true, composed: true, clientX, clientY, screenX, screenY, button, buttons, detail, altKey, ctrlKey, metaKey, shiftKey };
+      dialog.dispatchEvent(new view.MouseEvent('click', init));
+    },
+    true,
+  );
+  return forms;
+}
+
+function backdropOf(dialog) {
+  const next = dialog.nextElementSibling;
+  if (next?.classList.contains('dialog-backdrop')) return next;
+  const page = dialog.ownerDocument;
+  const backdrop = page.createElement('div');
+  backdrop.className = 'dialog-backdrop';
+  dialog.after(backdrop);
+  dialog.addEventListener('close', () => {
+    if (!isModalForm(dialog)) dialog.removeAttribute('aria-modal');
+  });
+  return backdrop;
+}
+
+/** Opens `dialog` as a modal form dialog; an open dialog stays as it is. */
+export function showModalForm(dialog) {
+  if (dialog.open) return;
+  const page = dialog.ownerDocument;
+  if (page.querySelector('dialog:modal')) {
+    dialog.showModal();
+    return;
+  }
+  let forms = installed.get(page);
+  if (!forms) installed.set(page, (forms = install(page)));
+  backdropOf(dialog);
+  const index = forms.indexOf(dialog);
+  if (index >= 0) forms.splice(index, 1);
+  forms.push(dialog);
+  dialog.show();
+  dialog.setAttribute('aria-modal', 'true');
+}

@@ -1,0 +1,122 @@
+// The studio's form dialogs (graph details, the node editor, the detail dialog) in Chromium: they
+// open and close without restyling the drawn graph, and still behave as modal dialogs: over the
+// whole page, the pointer kept off the page by the backdrop, a click on the backdrop reaching the
+// dialog, the keyboard focus kept inside, Escape closing, and the focus given back on closing.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { skip, waitFor } from './harness.mjs';
+import { openStudioSession } from './studio-session.mjs';
+
+let session;
+let tab;
+
+before(async () => {
+  if (skip) return;
+  session = await openStudioSession();
+  tab = session.tab;
+});
+
+after(async () => {
+  await session?.close();
+});
+
+const openDialog = (id) => tab.evaluate((id) => document.getElementById(id).open, id);
+
+/** The largest number of elements one style recalculation touched while `act` ran. */
+async function restyledDuring(act) {
+  const cdp = await tab.context().newCDPSession(tab);
+  const events = [];
+  cdp.on('Tracing.dataCollected', (data) => events.push(...data.value));
+  await cdp.send('Tracing.start', { traceConfig: { includedCategories: ['devtools.timeline'] }, transferMode: 'ReportEvents' });
+  await act();
+  // Two frames drawn after the act: whatever it scheduled has been styled.
+  await tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+  await cdp.send('Tracing.end');
+  await complete;
+  await cdp.detach();
+  const counts = events.filter((event) => event.name === 'UpdateLayoutTree').map((event) => event.args?.elementCount ?? 0);
+  return Math.max(0, ...counts);
+}
+
+test('opening and closing a form dialog leaves the drawn graph unstyled', { skip, timeout: 60_000 }, async () => {
+  const graphElements = await tab.evaluate(() => document.getElementById('graph-svg').querySelectorAll('*').length);
+  assert.ok(graphElements > 200, `the example draws ${graphElements} elements`);
+  const cases = [
+    ['graph details', '[data-action="edit-graph"]', '#editor-dialog [data-action="close-dialog"]', 'editor-dialog'],
+    ['the node editor', '.canvas-tools [data-action="add-node"]', '#editor-dialog [data-action="close-dialog"]', 'editor-dialog'],
+  ];
+  for (const [name, opener, closer, id] of cases) {
+    const opened = await restyledDuring(() => tab.evaluate((selector) => document.querySelector(selector).click(), opener));
+    assert.equal(await openDialog(id), true, name);
+    const closed = await restyledDuring(() => tab.evaluate((selector) => document.querySelector(selector).click(), closer));
+    assert.equal(await openDialog(id), false, name);
+    assert.ok(opened < graphElements && closed < graphElements, `${name}: ${opened} and ${closed} elements restyled, the graph has ${graphElements}`);
+  }
+  assert.deepEqual(session.problems, []);
+});
+
+test('a form dialog stays modal: over the page, the pointer and the focus kept in it, Escape closes it', { skip, timeout: 60_000 }, async () => {
+  const nodePoint = await tab.evaluate(() => {
+    const box = document.querySelector('#graph-viewport > .graph-node circle, #graph-viewport > .graph-node').getBoundingClientRect();
+    return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+  });
+  const hitAt = (point) =>
+    tab.evaluate(({ x, y }) => {
+      const hit = document.elementFromPoint(x, y);
+      return { inGraph: !!hit?.closest('#graph-host'), inDialog: !!hit?.closest('dialog[open]') };
+    }, point);
+  assert.deepEqual(await hitAt(nodePoint), { inGraph: true, inDialog: false });
+
+  for (const [name, opener] of [
+    ['graph details', '[data-action="edit-graph"]'],
+    ['the node editor', '.canvas-tools [data-action="add-node"]'],
+  ]) {
+    await tab.focus(opener);
+    await tab.click(opener);
+    await waitFor(() => openDialog('editor-dialog'), `${name} to open`);
+    const box = await tab.locator('#editor-dialog').boundingBox();
+    assert.deepEqual(await hitAt({ x: box.x + box.width / 2, y: box.y + 20 }), { inGraph: false, inDialog: true }, `${name}: the dialog lies on top`);
+    const outside = nodePoint.x < box.x || nodePoint.x > box.x + box.width ? nodePoint : { x: box.x - 30, y: nodePoint.y };
+    assert.equal((await hitAt(outside)).inGraph, false, `${name}: the backdrop takes the pointer`);
+
+    // A click beside the dialog reaches the dialog and no element of the page.
+    await tab.evaluate(() => {
+      globalThis.clicked = [];
+      globalThis.noteClick = (event) => globalThis.clicked.push(event.target.id || event.target.className);
+      document.addEventListener('click', globalThis.noteClick, true);
+    });
+    await tab.mouse.click(outside.x, outside.y);
+    const clicked = await tab.evaluate(() => {
+      document.removeEventListener('click', globalThis.noteClick, true);
+      return globalThis.clicked;
+    });
+    assert.deepEqual(clicked, ['editor-dialog'], name);
+    assert.equal(await openDialog('editor-dialog'), true, `${name}: the editor stays open`);
+
+    const stops = await tab.evaluate(() => document.querySelectorAll('#editor-dialog button, #editor-dialog input, #editor-dialog select, #editor-dialog textarea').length);
+    for (let i = 0; i < stops + 2; i += 1) {
+      await tab.keyboard.press(i % 3 === 2 ? 'Shift+Tab' : 'Tab');
+      assert.equal(await tab.evaluate(() => document.getElementById('editor-dialog').contains(document.activeElement)), true, `${name}: focus inside after ${i + 1} keys`);
+    }
+
+    await tab.evaluate(() => {
+      globalThis.cancelSeen = null;
+      document.getElementById('editor-dialog').addEventListener('cancel', (event) => (globalThis.cancelSeen = event.cancelable), { once: true });
+    });
+    await tab.keyboard.press('Escape');
+    assert.equal(await tab.evaluate(() => globalThis.cancelSeen), true, `${name}: Escape asks first`);
+    await waitFor(async () => !(await openDialog('editor-dialog')), `${name} to close on Escape`);
+    assert.equal(await tab.evaluate((selector) => document.activeElement === document.querySelector(selector), opener), true, `${name}: focus given back`);
+    assert.deepEqual(await hitAt(nodePoint), { inGraph: true, inDialog: false }, `${name}: the graph takes the pointer again`);
+  }
+
+  // The detail dialog closes on a click on its backdrop.
+  const id = await tab.evaluate(() => document.querySelector('#graph-viewport > .graph-node').getAttribute('data-id'));
+  await tab.click(`#entity-list [data-select-node="${id}"]`);
+  await tab.click('#preview-hub [data-action="open-details"]');
+  await waitFor(() => openDialog('detail-dialog'), 'the detail dialog to open');
+  await tab.mouse.click(8, 450);
+  await waitFor(async () => !(await openDialog('detail-dialog')), 'the detail dialog to close on its backdrop');
+  assert.deepEqual(session.problems, []);
+});
