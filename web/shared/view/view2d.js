@@ -83,6 +83,11 @@ export function createView2d({ state, ops, page = globalThis.document }) {
   function render2D() {
     ops.cancelFocusMotion?.();
     state.simulation?.stop();
+    // The area of the fit at the end is measured before the drawing changes: measured after, it
+    // would make the browser style and lay out every new group at once, and lay out every label
+    // again in the frame once the fit has scaled them.
+    const fitted = !state.timelineActive && !(state.presentationMode && ops.overviewView);
+    const area = fitted ? hostArea() : null;
     const viewport = viewportGroup();
 
     const nodeTypes = indexById(state.graph.nodeTypes);
@@ -138,13 +143,12 @@ export function createView2d({ state, ops, page = globalThis.document }) {
       state.positions.clear();
     }
 
-    // Highlighting comes before fitting: fitting reads the host's size, which makes the browser
-    // style and lay out the new drawing at once, and highlight writes after that read would make
-    // it style every group a second time.
     highlightGraph();
     if (state.timelineActive) {
       state.simulation?.stop();
       captureLayout();
+    } else if (fitted) {
+      fitInto(area);
     } else {
       fitGraph();
     }
@@ -209,6 +213,27 @@ export function createView2d({ state, ops, page = globalThis.document }) {
     ops.highlight3D?.();
   }
 
+  /** The part of the host inside the window, where a fit places the graph; null while it has no size. */
+  function hostArea() {
+    const element = host();
+    if (!element || element.clientWidth === 0 || element.clientHeight === 0) return null;
+    // Only the part of the host inside the window counts: a page taller than a small window
+    // leaves the host's lower edge out of sight.
+    const box = element.getBoundingClientRect();
+    const area = visibleArea(
+      { left: box.left + element.clientLeft, top: box.top + element.clientTop, width: element.clientWidth, height: element.clientHeight },
+      element.ownerDocument.documentElement.clientWidth,
+      element.ownerDocument.documentElement.clientHeight,
+    );
+    return area.width === 0 || area.height === 0 ? null : area;
+  }
+
+  function fitInto(area) {
+    if (!area) return;
+    state.viewport = fitViewport(state.simNodes, area.width, area.height, area);
+    applyViewport();
+  }
+
   function fitGraph() {
     ops.cancelFocusMotion?.();
     // Presenting, the overview framing of either picture; in 3D the camera's fit.
@@ -220,19 +245,7 @@ export function createView2d({ state, ops, page = globalThis.document }) {
       ops.fit3D?.();
       return;
     }
-    const element = host();
-    if (!element || element.clientWidth === 0 || element.clientHeight === 0) return;
-    // Only the part of the host inside the window counts: a page taller than a small window
-    // leaves the host's lower edge out of sight.
-    const box = element.getBoundingClientRect();
-    const area = visibleArea(
-      { left: box.left + element.clientLeft, top: box.top + element.clientTop, width: element.clientWidth, height: element.clientHeight },
-      element.ownerDocument.documentElement.clientWidth,
-      element.ownerDocument.documentElement.clientHeight,
-    );
-    if (area.width === 0 || area.height === 0) return;
-    state.viewport = fitViewport(state.simNodes, area.width, area.height, area);
-    applyViewport();
+    fitInto(hostArea());
   }
 
   function zoom(factor) {
