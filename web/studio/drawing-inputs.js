@@ -3,20 +3,15 @@
 // it was (a title, a description, a node's notes), pinning the nodes where they stand, fitting
 // and highlighting gives the same picture without the rebuild.
 
+import { drawingSource } from '../shared/view/draw2d.js';
+
 /**
  * A text that changes whenever anything the 2D or 3D drawing is built from changes: the view
  * mode and 3D spacing, each node's id, type, label and own appearance, each link's id, ends and
  * type, and every node and link type. Positions are not part of it: a redraw keeps them.
  */
 export function drawingInputs(state) {
-  const { graph } = state;
-  const parts = [state.viewMode, String(state.graph3dSpacing), JSON.stringify(graph.nodeTypes), JSON.stringify(graph.edgeTypes)];
-  for (const node of graph.nodes) {
-    parts.push(node.id, node.typeId, node.label, node.appearance === undefined ? '' : JSON.stringify(node.appearance));
-  }
-  parts.push('');
-  for (const edge of graph.edges) parts.push(edge.id, edge.sourceId, edge.targetId, edge.typeId);
-  return parts.join('\u0000');
+  return [state.viewMode, String(state.graph3dSpacing), drawingSource(state.graph)].join('\u0000');
 }
 
 /**

@@ -1,5 +1,7 @@
 // The SVG of the 2D view: one group per link (drawn first, so nodes lie on top) and one per node,
 // and the draw function that moves them. Drawing after the build touches only attributes.
+// `drawingSource` is everything the groups are built from, so that an unchanged source can keep
+// the groups it built.
 
 import { defaultNodeSize, resolveAppearance } from '../model.js';
 import { svgElement } from '../dom.js';
@@ -67,11 +69,28 @@ function setLine(line, source, target) {
 }
 
 /**
+ * A text that changes whenever anything the groups are built from changes: each node's id, type,
+ * label and own appearance, each link's id, ends and type, and every node and link type.
+ * Positions are not part of it: drawing moves the groups.
+ */
+export function drawingSource(graph) {
+  const parts = [JSON.stringify(graph.nodeTypes), JSON.stringify(graph.edgeTypes)];
+  for (const node of graph.nodes) {
+    parts.push(node.id, node.typeId, node.label, node.appearance === undefined ? '' : JSON.stringify(node.appearance));
+  }
+  parts.push('');
+  for (const edge of graph.edges) parts.push(edge.id, edge.sourceId, edge.targetId, edge.typeId);
+  return parts.join('\u0000');
+}
+
+/**
  * Builds every group into `viewport` for the layout nodes (document order) and returns the draw
  * function, which places the groups from the layout nodes and records each node's position, and
  * every group with its item's id for highlighting. A draw writes only what moved: a node group whose
  * layout node stands where it was last drawn keeps its transform, and a link is redrawn only when
- * one of its ends moved, so dragging one node touches that node and its links alone.
+ * one of its ends moved, so dragging one node touches that node and its links alone. `rebind`
+ * hands the drawing fresh layout nodes of the same ids in the same order, and the positions map to
+ * record into, keeping every group as it stands.
  */
 export function buildDrawing({ graph, layoutNodes, viewport, positions, typeOf, edgeTypeOf, afterDraw }) {
   const byId = new Map();
@@ -109,6 +128,19 @@ export function buildDrawing({ graph, layoutNodes, viewport, positions, typeOf, 
     link.to = drawnAt.get(link.target);
   }
 
+  function rebind(fresh, freshPositions) {
+    byId.clear();
+    for (const layoutNode of fresh) if (!byId.has(layoutNode.id)) byId.set(layoutNode.id, layoutNode);
+    fresh.forEach((layoutNode, index) => {
+      nodes[index].layoutNode = layoutNode;
+    });
+    for (const link of links) {
+      link.source = byId.get(link.source.id);
+      link.target = byId.get(link.target.id);
+    }
+    positions = freshPositions;
+  }
+
   function draw() {
     for (const { layoutNode, group, drawn } of nodes) {
       const { x, y } = layoutNode;
@@ -137,5 +169,5 @@ export function buildDrawing({ graph, layoutNodes, viewport, positions, typeOf, 
     afterDraw();
   }
 
-  return { draw, byId, groups };
+  return { draw, byId, groups, rebind };
 }

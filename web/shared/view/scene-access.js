@@ -63,3 +63,18 @@ export function placeNodeObjects(scene, nodes) {
   }
   scene.scene?.()?.updateMatrixWorld();
 }
+
+/**
+ * Takes every object out of the group that holds the scene's node and link objects at once.
+ * Destroying a scene, the library later takes them out one by one, each a search through all the
+ * others: thousands of objects make that quadratic, an empty group makes it nothing.
+ */
+export function emptyGraphObjects(nodes) {
+  const group = nodes.find((node) => node.__threeObj?.parent)?.__threeObj.parent;
+  if (!group) return;
+  for (const child of group.children.splice(0)) {
+    child.parent = null;
+    child.dispatchEvent({ type: 'removed' });
+    group.dispatchEvent({ type: 'childremoved', child });
+  }
+}

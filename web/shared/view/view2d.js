@@ -1,10 +1,10 @@
-// The 2D view: the render that rebuilds the SVG and the live force simulation, highlighting by
-// filters, timeline and selection, fitting and zooming, and the layout capture that pins every
-// drawn node and writes the positions into the document.
+// The 2D view: the render that builds the SVG (or keeps the one built from the same source) and
+// the live force simulation, highlighting by filters, timeline and selection, fitting and zooming,
+// and the layout capture that pins every drawn node and writes the positions into the document.
 
 import { resolveAppearance } from '../model.js';
 import { forceSimulation2d, seedPosition } from '../layouts.js';
-import { buildDrawing } from './draw2d.js';
+import { buildDrawing, drawingSource } from './draw2d.js';
 import { matchingNodeIds, matchesLinkFilters } from './filters.js';
 import { indexById } from './lookup.js';
 import { revealTester } from './reveal.js';
@@ -61,28 +61,66 @@ export function createView2d({ state, ops, page = globalThis.document }) {
     });
   }
 
+  // The drawing on the page, with the graph and the source it was built from.
+  let drawing = null;
+
+  /**
+   * The drawing on the page when it was built for this graph from `source` and every one of its
+   * groups is still in `viewport`, in order: its groups can stay and only move.
+   */
+  function keptDrawing(viewport, source) {
+    if (!drawing || drawing.graph !== state.graph || drawing.source !== source) return null;
+    const { groups } = drawing;
+    if (viewport.childElementCount !== groups.length) return null;
+    let child = viewport.firstElementChild;
+    for (const { group } of groups) {
+      if (child !== group) return null;
+      child = child.nextElementSibling;
+    }
+    return drawing;
+  }
+
   function render2D() {
     ops.cancelFocusMotion?.();
     state.simulation?.stop();
+    // The area of the fit at the end is measured before the drawing changes: measured after, it
+    // would make the browser style and lay out every new group at once, and lay out every label
+    // again in the frame once the fit has scaled them.
+    const fitted = !state.timelineActive && !(state.presentationMode && ops.overviewView);
+    const area = fitted ? hostArea() : null;
     const viewport = viewportGroup();
-    viewport.replaceChildren();
 
     const nodeTypes = indexById(state.graph.nodeTypes);
     const edgeTypes = indexById(state.graph.edgeTypes);
     const typeOf = (node) => nodeTypes.get(node.typeId);
     const layoutNodes = seededNodes();
     state.simNodes = layoutNodes;
-    const { draw, byId, groups } = buildDrawing({
-      graph: state.graph,
-      layoutNodes,
-      viewport,
-      positions: state.positions,
-      typeOf,
-      edgeTypeOf: (edge) => edgeTypes.get(edge.typeId),
-      afterDraw: () => ops.positionPreview?.(),
-    });
+    // The same graph drawn from the same source (back from 3D, nodes laid out anew) keeps its
+    // groups: the draw below moves those whose node stands elsewhere, and highlighting writes only
+    // what differs from what it last wrote.
+    const source = drawingSource(state.graph);
+    const kept = keptDrawing(viewport, source);
+    if (kept) {
+      kept.rebind(layoutNodes, state.positions);
+    } else {
+      viewport.replaceChildren();
+      drawing = {
+        graph: state.graph,
+        source,
+        ...buildDrawing({
+          graph: state.graph,
+          layoutNodes,
+          viewport,
+          positions: state.positions,
+          typeOf,
+          edgeTypeOf: (edge) => edgeTypes.get(edge.typeId),
+          afterDraw: () => ops.positionPreview?.(),
+        }),
+      };
+      highlighted = drawing.groups.map((entry) => ({ ...entry, shown: undefined, opacity: undefined, selected: undefined }));
+    }
+    const { draw, byId } = drawing;
     state.draw2DPositions = draw;
-    highlighted = groups.map((entry) => ({ ...entry, shown: undefined, opacity: undefined, selected: undefined }));
 
     if (layoutNodes.length > 0) {
       // Links whose ends are not both drawn have no place in the simulation.
@@ -105,13 +143,12 @@ export function createView2d({ state, ops, page = globalThis.document }) {
       state.positions.clear();
     }
 
-    // Highlighting comes before fitting: fitting reads the host's size, which makes the browser
-    // style and lay out the new drawing at once, and highlight writes after that read would make
-    // it style every group a second time.
     highlightGraph();
     if (state.timelineActive) {
       state.simulation?.stop();
       captureLayout();
+    } else if (fitted) {
+      fitInto(area);
     } else {
       fitGraph();
     }
@@ -176,6 +213,27 @@ export function createView2d({ state, ops, page = globalThis.document }) {
     ops.highlight3D?.();
   }
 
+  /** The part of the host inside the window, where a fit places the graph; null while it has no size. */
+  function hostArea() {
+    const element = host();
+    if (!element || element.clientWidth === 0 || element.clientHeight === 0) return null;
+    // Only the part of the host inside the window counts: a page taller than a small window
+    // leaves the host's lower edge out of sight.
+    const box = element.getBoundingClientRect();
+    const area = visibleArea(
+      { left: box.left + element.clientLeft, top: box.top + element.clientTop, width: element.clientWidth, height: element.clientHeight },
+      element.ownerDocument.documentElement.clientWidth,
+      element.ownerDocument.documentElement.clientHeight,
+    );
+    return area.width === 0 || area.height === 0 ? null : area;
+  }
+
+  function fitInto(area) {
+    if (!area) return;
+    state.viewport = fitViewport(state.simNodes, area.width, area.height, area);
+    applyViewport();
+  }
+
   function fitGraph() {
     ops.cancelFocusMotion?.();
     // Presenting, the overview framing of either picture; in 3D the camera's fit.
@@ -187,19 +245,7 @@ export function createView2d({ state, ops, page = globalThis.document }) {
       ops.fit3D?.();
       return;
     }
-    const element = host();
-    if (!element || element.clientWidth === 0 || element.clientHeight === 0) return;
-    // Only the part of the host inside the window counts: a page taller than a small window
-    // leaves the host's lower edge out of sight.
-    const box = element.getBoundingClientRect();
-    const area = visibleArea(
-      { left: box.left + element.clientLeft, top: box.top + element.clientTop, width: element.clientWidth, height: element.clientHeight },
-      element.ownerDocument.documentElement.clientWidth,
-      element.ownerDocument.documentElement.clientHeight,
-    );
-    if (area.width === 0 || area.height === 0) return;
-    state.viewport = fitViewport(state.simNodes, area.width, area.height, area);
-    applyViewport();
+    fitInto(hostArea());
   }
 
   function zoom(factor) {

@@ -14,7 +14,7 @@ import { matchesLinkFilters, matchingNodeIds } from './filters.js';
 import { buildLabels, placeLabelPass } from './labels3d.js';
 import { indexById } from './lookup.js';
 import { revealTester } from './reveal.js';
-import { cameraFov, controlsTarget, placeCamera, placeNodeObjects } from './scene-access.js';
+import { cameraFov, controlsTarget, emptyGraphObjects, placeCamera, placeNodeObjects } from './scene-access.js';
 import { alongDirection, layoutNode3d, linkWeight, nodeWeight, sphereFraming, unitDirection } from './scene-math.js';
 import { disposeNodeObject, nodeObject, restyleNodeObject } from './scene3d-objects.js';
 
@@ -253,6 +253,7 @@ export function createView3d({ state, hooks, ops, actions, page = globalThis.doc
     const scene = state.graph3d;
     if (scene) {
       try {
+        emptyGraphObjects(state.graph3dNodes);
         scene._destructor();
         // The canvas's drawing context goes at once rather than whenever it is collected.
         scene.renderer?.()?.forceContextLoss?.();

@@ -122,6 +122,32 @@ test('a drawing whose every node is pinned is written once; a free node still se
   assert.deepEqual(problems, []);
 });
 
+test('a render of the same drawing keeps its groups and writes only what moved; a changed label builds anew', { skip, timeout: 60_000 }, async () => {
+  await tab.evaluate((graph) => engineTest.load(graph), rowGraph(6));
+  await tab.evaluate(() => (globalThis.drawn = [...document.querySelectorAll('#graph-viewport > g')]));
+  const render = async (change) => {
+    await takeWrites();
+    const kept = await tab.evaluate((change) => {
+      const { view } = engineTest;
+      if (change === 'move') view.state.positions = new Map([...view.state.positions].map(([id, at]) => [id, id === 'n2' ? { x: at.x, y: at.y + 50 } : at]));
+      if (change === 'label') view.state.graph.nodes[4].label = 'Renamed';
+      view.renderGraph();
+      const groups = [...document.querySelectorAll('#graph-viewport > g')];
+      return groups.length === drawn.length && groups.every((group, i) => group === drawn[i]);
+    }, change);
+    return { kept, writes: [...new Set((await takeWrites()).map((write) => write.split(' ')[0]))].sort() };
+  };
+  assert.deepEqual(await render('none'), { kept: true, writes: [] });
+  // The fit follows the moved node.
+  assert.deepEqual(await render('move'), { kept: true, writes: ['e1', 'e2', 'graph-viewport', 'n2'] });
+  assert.equal(await tab.evaluate(() => engineTest.view.state.positions.get('n2').y), 230);
+  assert.equal(await tab.evaluate(() => document.querySelector('[data-id="n2"]').getAttribute('transform')), 'translate(260 230)');
+  const renamed = await render('label');
+  assert.equal(renamed.kept, false);
+  assert.equal(await tab.evaluate(() => document.querySelector('[data-id="n4"] text').textContent), 'Renamed');
+  assert.deepEqual(problems, []);
+});
+
 test('dragging a node writes that node and its links only', { skip, timeout: 60_000 }, async () => {
   await tab.evaluate((graph) => engineTest.load(graph), rowGraph(6));
   const start = await centreOf('.graph-node[data-id="n2"] circle.halo');

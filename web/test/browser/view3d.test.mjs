@@ -434,6 +434,45 @@ test('3D objects follow the appearance, the selection and the filters, and are r
   assert.deepEqual(released, { disposed: 5, meshes: 0, labels: 0, kept: 5 });
 });
 
+test('leaving 3D empties the scene at once; the 2D groups, out of sight and reach in 3D, come back unwritten', { skip, timeout: 60_000 }, async () => {
+  const graph = visualsGraph();
+  graph.layout.positions2d = graph.nodes.map((node, i) => ({ id: node.id, x: i * 140, y: (i % 2) * 90 }));
+  const inThreeD = await engine.evaluate((graph) => {
+    engineTest.load(graph);
+    globalThis.groups2d = [...document.querySelectorAll('#graph-viewport > g')];
+    const node = document.querySelector('#graph-viewport > .graph-node[data-id="gale"]');
+    const box = node.getBoundingClientRect();
+    engineTest.view.setViewMode('3d');
+    node.focus();
+    const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+    return { mode: engineTest.view.state.viewMode, focused: document.activeElement === node, hit: Boolean(hit?.closest('#graph-svg')) };
+  }, graph);
+  assert.deepEqual(inThreeD, { mode: '3d', focused: false, hit: false });
+  await engine.waitForFunction(() => engineTest.view.state.graph3dMeshes.size === 5);
+  const back = await engine.evaluate(async () => {
+    const { view } = engineTest;
+    const objects = view.state.graph3dNodes.map((node) => node.__threeObj);
+    const group = objects[0].parent;
+    const held = group.children.length;
+    const writes = [];
+    const watch = new MutationObserver((records) => writes.push(...records.map((record) => `${record.target.id || record.target.getAttribute('data-id')} ${record.attributeName ?? record.type}`)));
+    watch.observe(document.getElementById('graph-viewport'), { attributes: true, childList: true, subtree: true });
+    view.setViewMode('2d');
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    watch.disconnect();
+    const groups = [...document.querySelectorAll('#graph-viewport > g')];
+    return {
+      held,
+      left: objects.filter((object) => object.parent !== null).length + group.children.length,
+      same: groups.length === groups2d.length && groups.every((each, i) => each === groups2d[i]),
+      writes,
+    };
+  });
+  assert.ok(back.held >= 7, `the scene held ${back.held} objects`);
+  assert.deepEqual({ ...back, held: undefined }, { held: undefined, left: 0, same: true, writes: [] });
+  assert.deepEqual(problems, []);
+});
+
 test('an empty graph switches to 3D without a scene and without an error', { skip, timeout: 30_000 }, async () => {
   const result = await engine.evaluate(() => {
     const { view } = engineTest;
