@@ -48,9 +48,11 @@ export function createView2d({ state, ops, page = globalThis.document }) {
     const { x, y, k } = state.viewport;
     const transform = `translate(${x} ${y}) scale(${k})`;
     const group = viewportGroup();
+    // The preview goes first: it reads the host's size, which after the transform write would make
+    // the browser lay the picture out at once and then, after the preview's own writes, again.
+    ops.positionPreview?.();
     // Writing the same transform again still makes the browser lay out every text of the picture.
     if (group && group.getAttribute('transform') !== transform) group.setAttribute('transform', transform);
-    ops.positionPreview?.();
   }
 
   function seededNodes() {
