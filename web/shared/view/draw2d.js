@@ -71,7 +71,8 @@ function setLine(line, source, target) {
  * function, which places the groups from the layout nodes and records each node's position, and
  * every group with its item's id for highlighting. A draw writes only what moved: a node group whose
  * layout node stands where it was last drawn keeps its transform, and a link is redrawn only when
- * one of its ends moved, so dragging one node touches that node and its links alone.
+ * one of its ends moved, so dragging one node touches that node and its links alone. Given a layout
+ * node, a draw looks at that node and its links only (a drag, while nothing else moves).
  */
 export function buildDrawing({ graph, layoutNodes, viewport, positions, typeOf, edgeTypeOf, afterDraw }) {
   const byId = new Map();
@@ -104,35 +105,48 @@ export function buildDrawing({ graph, layoutNodes, viewport, positions, typeOf, 
     drawnAt.set(layoutNode, drawn);
     return { layoutNode, group, drawn };
   });
+  // Each node's entry and the links at it, for drawing one node.
+  const entryOf = new Map(nodes.map((entry) => [entry.layoutNode, { ...entry, links: [] }]));
   for (const link of links) {
     link.from = drawnAt.get(link.source);
     link.to = drawnAt.get(link.target);
+    entryOf.get(link.source).links.push(link);
+    if (link.target !== link.source) entryOf.get(link.target).links.push(link);
   }
 
-  function draw() {
-    for (const { layoutNode, group, drawn } of nodes) {
-      const { x, y } = layoutNode;
-      drawn.moved = x !== drawn.x || y !== drawn.y;
-      if (drawn.moved) {
-        group.setAttribute('transform', `translate(${x} ${y})`);
-        drawn.x = x;
-        drawn.y = y;
-      }
-      const known = positions.get(layoutNode.id);
-      if (known) {
-        known.x = x;
-        known.y = y;
-      } else {
-        positions.set(layoutNode.id, { x, y });
-      }
+  function placeNode({ layoutNode, group, drawn }) {
+    const { x, y } = layoutNode;
+    drawn.moved = x !== drawn.x || y !== drawn.y;
+    if (drawn.moved) {
+      group.setAttribute('transform', `translate(${x} ${y})`);
+      drawn.x = x;
+      drawn.y = y;
     }
-    for (const { line, hit, arrow, label, source, target, gap, from, to } of links) {
-      if (!from.moved && !to.moved) continue;
-      setLine(line, source, target);
-      setLine(hit, source, target);
-      if (arrow) arrow.setAttribute('d', arrowHeadPath(source.x, source.y, target.x, target.y, gap));
-      label.setAttribute('x', (source.x + target.x) / 2);
-      label.setAttribute('y', (source.y + target.y) / 2 - 8);
+    const known = positions.get(layoutNode.id);
+    if (known) {
+      known.x = x;
+      known.y = y;
+    } else {
+      positions.set(layoutNode.id, { x, y });
+    }
+  }
+
+  function placeLink({ line, hit, arrow, label, source, target, gap }) {
+    setLine(line, source, target);
+    setLine(hit, source, target);
+    if (arrow) arrow.setAttribute('d', arrowHeadPath(source.x, source.y, target.x, target.y, gap));
+    label.setAttribute('x', (source.x + target.x) / 2);
+    label.setAttribute('y', (source.y + target.y) / 2 - 8);
+  }
+
+  function draw(only = null) {
+    const entry = only === null ? null : entryOf.get(only);
+    if (entry) {
+      placeNode(entry);
+      if (entry.drawn.moved) for (const link of entry.links) placeLink(link);
+    } else {
+      for (const each of nodes) placeNode(each);
+      for (const link of links) if (link.from.moved || link.to.moved) placeLink(link);
     }
     afterDraw();
   }

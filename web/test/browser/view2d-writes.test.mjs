@@ -143,6 +143,26 @@ test('dragging a node writes that node and its links only', { skip, timeout: 60_
   assert.deepEqual(ends.out, ends.node);
 });
 
+test('a draw given one node (a drag) writes that node and its links only; the next full draw catches up', { skip, timeout: 60_000 }, async () => {
+  await tab.evaluate((graph) => engineTest.load(graph), rowGraph(6));
+  await takeWrites();
+  const move = (ids, only) =>
+    tab.evaluate(
+      ({ ids, only }) => {
+        const { state } = engineTest.view;
+        for (const node of state.simNodes) if (ids.includes(node.id)) node.x += 25;
+        state.draw2DPositions(only === null ? null : state.simNodes.find((node) => node.id === only));
+      },
+      { ids, only },
+    );
+  await move(['n2', 'n4'], 'n2');
+  assert.deepEqual(new Set((await takeWrites()).map((write) => write.split(' ')[0])), new Set(['n2', 'e1', 'e2']));
+  await move([], null);
+  assert.deepEqual(new Set((await takeWrites()).map((write) => write.split(' ')[0])), new Set(['n4', 'e3', 'e4']));
+  const stored = await tab.evaluate(() => ['n2', 'n4'].map((id) => engineTest.view.state.positions.get(id).x));
+  assert.deepEqual(stored, [2 * 130 + 25, 4 * 130 + 25]);
+});
+
 test('a selection writes only the groups whose highlight changed; an unchanged viewport is not rewritten', { skip, timeout: 60_000 }, async () => {
   await tab.evaluate((graph) => engineTest.load(graph), rowGraph(6));
   await tab.evaluate(() => engineTest.view.setSelection('node', 'n1', { focus: false }));
