@@ -88,7 +88,8 @@ export function drawingSource(graph) {
  * function, which places the groups from the layout nodes and records each node's position, and
  * every group with its item's id for highlighting. A draw writes only what moved: a node group whose
  * layout node stands where it was last drawn keeps its transform, and a link is redrawn only when
- * one of its ends moved, so dragging one node touches that node and its links alone. `rebind`
+ * one of its ends moved, so dragging one node touches that node and its links alone. Given a layout
+ * node, a draw looks at that node and its links only (a drag, while nothing else moves). `rebind`
  * hands the drawing fresh layout nodes of the same ids in the same order, and the positions map to
  * record into, keeping every group as it stands.
  */
@@ -121,18 +122,24 @@ export function buildDrawing({ graph, layoutNodes, viewport, positions, typeOf, 
     groups.push({ group, id: layoutNode.id, isNode: true });
     const drawn = { x: NaN, y: NaN, moved: true };
     drawnAt.set(layoutNode, drawn);
-    return { layoutNode, group, drawn };
+    return { layoutNode, group, drawn, links: [] };
   });
+  // Each node's entry (with the links at it) by its layout node, for drawing one node.
+  const entryOf = new Map(nodes.map((entry) => [entry.layoutNode, entry]));
   for (const link of links) {
     link.from = drawnAt.get(link.source);
     link.to = drawnAt.get(link.target);
+    entryOf.get(link.source).links.push(link);
+    if (link.target !== link.source) entryOf.get(link.target).links.push(link);
   }
 
   function rebind(fresh, freshPositions) {
     byId.clear();
     for (const layoutNode of fresh) if (!byId.has(layoutNode.id)) byId.set(layoutNode.id, layoutNode);
+    entryOf.clear();
     fresh.forEach((layoutNode, index) => {
       nodes[index].layoutNode = layoutNode;
+      entryOf.set(layoutNode, nodes[index]);
     });
     for (const link of links) {
       link.source = byId.get(link.source.id);
@@ -141,30 +148,39 @@ export function buildDrawing({ graph, layoutNodes, viewport, positions, typeOf, 
     positions = freshPositions;
   }
 
-  function draw() {
-    for (const { layoutNode, group, drawn } of nodes) {
-      const { x, y } = layoutNode;
-      drawn.moved = x !== drawn.x || y !== drawn.y;
-      if (drawn.moved) {
-        group.setAttribute('transform', `translate(${x} ${y})`);
-        drawn.x = x;
-        drawn.y = y;
-      }
-      const known = positions.get(layoutNode.id);
-      if (known) {
-        known.x = x;
-        known.y = y;
-      } else {
-        positions.set(layoutNode.id, { x, y });
-      }
+  function placeNode({ layoutNode, group, drawn }) {
+    const { x, y } = layoutNode;
+    drawn.moved = x !== drawn.x || y !== drawn.y;
+    if (drawn.moved) {
+      group.setAttribute('transform', `translate(${x} ${y})`);
+      drawn.x = x;
+      drawn.y = y;
     }
-    for (const { line, hit, arrow, label, source, target, gap, from, to } of links) {
-      if (!from.moved && !to.moved) continue;
-      setLine(line, source, target);
-      setLine(hit, source, target);
-      if (arrow) arrow.setAttribute('d', arrowHeadPath(source.x, source.y, target.x, target.y, gap));
-      label.setAttribute('x', (source.x + target.x) / 2);
-      label.setAttribute('y', (source.y + target.y) / 2 - 8);
+    const known = positions.get(layoutNode.id);
+    if (known) {
+      known.x = x;
+      known.y = y;
+    } else {
+      positions.set(layoutNode.id, { x, y });
+    }
+  }
+
+  function placeLink({ line, hit, arrow, label, source, target, gap }) {
+    setLine(line, source, target);
+    setLine(hit, source, target);
+    if (arrow) arrow.setAttribute('d', arrowHeadPath(source.x, source.y, target.x, target.y, gap));
+    label.setAttribute('x', (source.x + target.x) / 2);
+    label.setAttribute('y', (source.y + target.y) / 2 - 8);
+  }
+
+  function draw(only = null) {
+    const entry = only === null ? null : entryOf.get(only);
+    if (entry) {
+      placeNode(entry);
+      if (entry.drawn.moved) for (const link of entry.links) placeLink(link);
+    } else {
+      for (const each of nodes) placeNode(each);
+      for (const link of links) if (link.from.moved || link.to.moved) placeLink(link);
     }
     afterDraw();
   }

@@ -6,6 +6,20 @@ import { wheelScale, zoomAbout } from './viewport.js';
 // A gesture becomes a move once one pointer event travels more than this (|dx| + |dy|).
 const moveThreshold = 2;
 
+/**
+ * Drops the page's caret unless a text field holds it. A click on text leaves a caret there, and
+ * one left in a dialog since closed (or in a text since replaced) makes the browser search the
+ * whole picture for a place to put it on every frame of a gesture; outside a text field the caret
+ * is never drawn, so nothing changes on screen.
+ */
+export function dropStrayCaret(page) {
+  const selection = page.getSelection?.();
+  if (selection?.type !== 'Caret') return;
+  const active = page.activeElement;
+  if (active && (active.isContentEditable || active.tagName === 'INPUT' || active.tagName === 'TEXTAREA')) return;
+  selection.removeAllRanges();
+}
+
 export function bindPointer2d({ state, hooks, ops, page = globalThis.document }) {
   const svg = page.getElementById('graph-svg');
   const viewport = page.getElementById('graph-viewport');
@@ -15,6 +29,7 @@ export function bindPointer2d({ state, hooks, ops, page = globalThis.document })
   const layoutNode = (id) => state.simNodes.find((node) => node.id === id);
 
   function start(kind, event, extra = {}) {
+    dropStrayCaret(page);
     state.pointer = { kind, ...extra, x: event.clientX, y: event.clientY, moved: false };
     try {
       svg.setPointerCapture(event.pointerId);
@@ -74,6 +89,7 @@ export function bindPointer2d({ state, hooks, ops, page = globalThis.document })
     'wheel',
     (event) => {
       event.preventDefault();
+      dropStrayCaret(page);
       const box = svg.getBoundingClientRect();
       const point = { x: event.clientX - box.left, y: event.clientY - box.top };
       state.viewport = zoomAbout(state.viewport, point, wheelScale(state.viewport.k, event.deltaY));

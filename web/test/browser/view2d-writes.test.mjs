@@ -3,7 +3,8 @@
 // and then left alone, a node drag rewrites only that node and its links, a selection or an
 // unchanged viewport rewrites nothing else, thousands of opacity changes do not start thousands
 // of fades, and hidden link labels are not laid out. Every write is seen by a mutation observer
-// over the picture, counted per element.
+// over the picture, counted per element. A gesture on the picture drops a stray caret, which the
+// browser would otherwise place anew on every frame.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { rm } from 'node:fs/promises';
@@ -168,6 +169,26 @@ test('dragging a node writes that node and its links only', { skip, timeout: 60_
   assert.deepEqual(ends.out, ends.node);
 });
 
+test('a draw given one node (a drag) writes that node and its links only; the next full draw catches up', { skip, timeout: 60_000 }, async () => {
+  await tab.evaluate((graph) => engineTest.load(graph), rowGraph(6));
+  await takeWrites();
+  const move = (ids, only) =>
+    tab.evaluate(
+      ({ ids, only }) => {
+        const { state } = engineTest.view;
+        for (const node of state.simNodes) if (ids.includes(node.id)) node.x += 25;
+        state.draw2DPositions(only === null ? null : state.simNodes.find((node) => node.id === only));
+      },
+      { ids, only },
+    );
+  await move(['n2', 'n4'], 'n2');
+  assert.deepEqual(new Set((await takeWrites()).map((write) => write.split(' ')[0])), new Set(['n2', 'e1', 'e2']));
+  await move([], null);
+  assert.deepEqual(new Set((await takeWrites()).map((write) => write.split(' ')[0])), new Set(['n4', 'e3', 'e4']));
+  const stored = await tab.evaluate(() => ['n2', 'n4'].map((id) => engineTest.view.state.positions.get(id).x));
+  assert.deepEqual(stored, [2 * 130 + 25, 4 * 130 + 25]);
+});
+
 test('a selection writes only the groups whose highlight changed; an unchanged viewport is not rewritten', { skip, timeout: 60_000 }, async () => {
   await tab.evaluate((graph) => engineTest.load(graph), rowGraph(6));
   await tab.evaluate(() => engineTest.view.setSelection('node', 'n1', { focus: false }));
@@ -255,4 +276,58 @@ test('a change in the toolbar does not lay the picture out at another size', { s
     .map((event) => `${event.args.data.nodeName}: ${event.args.data.reason}`)
     .filter((entry) => entry.includes('graph-svg'));
   assert.deepEqual(resized, []);
+});
+
+test('a pan, a wheel step or a drag drops a caret left outside a text field; a text field keeps its own', { skip, timeout: 60_000 }, async () => {
+  await tab.evaluate((graph) => engineTest.load(graph), rowGraph(6));
+  const background = await tab.evaluate(() => {
+    const box = document.getElementById('graph-host').getBoundingClientRect();
+    for (let y = box.top + 20; y < box.bottom; y += 10) {
+      for (let x = box.left + 20; x < box.right; x += 10) {
+        if (document.elementFromPoint(x, y)?.classList.contains('graph-background')) return { x, y };
+      }
+    }
+    return null;
+  });
+  assert.ok(background, 'a background point on the canvas');
+  // A click on text leaves a caret there; this one is left in a dialog that has since closed.
+  const strayCaret = () =>
+    tab.evaluate(() => {
+      document.activeElement?.blur();
+      const text = document.querySelector('#export-status').firstChild;
+      getSelection().collapse(text, 1);
+      return getSelection().type;
+    });
+  const caret = () => tab.evaluate(() => ({ type: getSelection().type, focused: document.activeElement.id }));
+  const pointerGesture = async (from) => {
+    await tab.mouse.move(from.x, from.y);
+    await tab.mouse.down();
+    await tab.mouse.move(from.x + 20, from.y + 10, { steps: 3 });
+    await tab.mouse.up();
+  };
+  const gestures = [
+    ['pan', () => pointerGesture(background)],
+    ['wheel', async () => {
+      await tab.mouse.move(background.x, background.y);
+      await tab.mouse.wheel(0, -100);
+      await frames(1);
+    }],
+    ['drag', async () => pointerGesture(await centreOf('.graph-node[data-id="n2"] circle.halo'))],
+  ];
+  for (const [name, gesture] of gestures) {
+    assert.equal(await strayCaret(), 'Caret');
+    await gesture();
+    assert.deepEqual(await caret(), { type: 'None', focused: '' }, name);
+  }
+  // Dragging a node leaves the focus where it was: a search being typed keeps its caret.
+  await tab.focus('#search');
+  await tab.keyboard.type('no');
+  await pointerGesture(await centreOf('.graph-node[data-id="n3"] circle.halo'));
+  assert.deepEqual(await caret(), { type: 'Caret', focused: 'search' });
+  assert.equal(await tab.evaluate(() => document.getElementById('search').selectionStart), 2);
+  await tab.evaluate(() => {
+    document.getElementById('search').value = '';
+    document.activeElement.blur();
+  });
+  assert.deepEqual(problems, []);
 });
