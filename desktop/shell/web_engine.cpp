@@ -21,9 +21,9 @@ void settle_painting(WebKitWebView* view) {
   // the whole graph canvas. Each frame then composited all of them, and a blink of a focused text
   // caret cost the web process three times the work of one layer. Scrolled by the page's own
   // painting, the picture is the same.
-  // Each frame then composites only the part of the window that changed: the caret's blink, the
-  // fading scrollbar of the sidebar after a scroll (seconds of frames) and a hover cost a fraction
-  // of a whole-window frame.
+  // And a frame composites only the part of the window that changed: a caret's blink, the
+  // sidebar's fading scrollbar after a scroll (seconds of frames) or a hover costs a fraction of a
+  // whole-window frame.
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   WebKitFeatureList* features = webkit_settings_get_all_features();
   for (gsize at = 0; at < webkit_feature_list_get_length(features); ++at) {

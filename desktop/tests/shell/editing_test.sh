@@ -12,30 +12,18 @@ here=$(dirname "$0")
 
 # The window keeps its 1440 x 900 at 80,50 on this screen, so the toolbar's place is known.
 SCREEN=1600x1000 source "$here/xvfb_session.sh"
-add_node=(1175 187)
+source "$here/stored_graph.sh"
 save_in_editor=(981 900)
 save_in_details=(1026 900)
 
 chooser_open() { xdotool search --name '^Attach files to this graph$' >/dev/null 2>&1; }
-current() { cat "$XDG_DATA_HOME"/*/prototype/projects/*/current.json 2>/dev/null; }
-stored() { current | grep -q -- "$1"; }
 
 mkdir -p "$work/pick"
 cp "$here/../../../example/assets/images/talvo-renn-portrait.jpg" "$work/pick/portrait.jpg"
 
-"$program" >"$work/program.out" 2>"$work/program.err" &
-started+=($!)
-wait_for 60 has_window || fail "no window titled \"Vantrel Graph\" appeared"
-wait_for 60 stored '"revision":1' || fail "the built-in example was not seeded"
-sleep 3
+start_with_example
 
-# "＋ Node": the form's first field is the node type; the name follows.
-xdotool mousemove "${add_node[@]}" click 1
-sleep 1
-xdotool key Tab
-xdotool type --delay 40 "Lamp keeper"
-xdotool key Return
-wait_for 10 stored '"label":"Lamp keeper"' || fail "the new node was not saved"
+add_lamp_keeper
 echo "ok: \"＋ Node\" added \"Lamp keeper\" and the autosave wrote it"
 
 # Its details are open: the notes are two fields on, "＋ Add file" nine.

@@ -12,10 +12,8 @@ here=$(dirname "$0")
 
 # The window keeps its 1440 x 900 at 80,50 on this screen, so the toolbar's place is known.
 SCREEN=1600x1000 source "$here/xvfb_session.sh"
-add_node=(1175 187)
+source "$here/stored_graph.sh"
 
-current() { cat "$XDG_DATA_HOME"/*/prototype/projects/*/current.json 2>/dev/null; }
-stored() { current | grep -q -- "$1"; }
 # The program's questions and messages carry its name as well: dialog windows over the main window
 # (a select's pop-up menu is put over it too, but is no dialog).
 transient() {
@@ -30,19 +28,10 @@ asking() { [[ -n $(questions) ]]; }
 web_dialog() { xdotool search --onlyvisible --name '^JavaScript' >/dev/null 2>&1; }
 question_up() { asking || web_dialog; }
 
-"$program" >"$work/program.out" 2>"$work/program.err" &
-started+=($!)
-wait_for 60 has_window || fail "no window titled \"Vantrel Graph\" appeared"
-wait_for 60 stored '"revision":1' || fail "the built-in example was not seeded"
-sleep 3
+start_with_example
 
 # "＋ Node" adds "Lamp keeper"; its details open, where "Delete node" is twelve fields on.
-xdotool mousemove "${add_node[@]}" click 1
-sleep 1
-xdotool key Tab
-xdotool type --delay 40 "Lamp keeper"
-xdotool key Return
-wait_for 10 stored '"label":"Lamp keeper"' || fail "the new node was not saved"
+add_lamp_keeper
 sleep 1
 for _ in $(seq 12); do xdotool key Tab; done
 

@@ -28,8 +28,7 @@ shaded_person='#7fa7bf'
 # "count minx miny maxx maxy" of the colour in the canvas, or "0".
 pixels() { "$here/colour_box.py" "$work/$1.png" "$2" "${canvas[@]}"; }
 count() { read -r n _ <<<"$(pixels "$1" "$2")" && echo "$n"; }
-current() { cat "$XDG_DATA_HOME"/*/prototype/projects/*/current.json 2>/dev/null; }
-stored() { current | grep -q -- "$1"; }
+source "$here/stored_graph.sh"
 flat_drawn() { shot now && (($(count now "$flat_event") > 2000)); }
 deep_drawn() {
   shot now && (($(count now "$lit_event") > 150)) && (($(count now "$shaded_event") > 150)) &&

@@ -182,6 +182,34 @@ export async function buildTestPage(entry, name) {
   return assets;
 }
 
+/**
+ * A test page of `entry` (see buildTestPage) served by a fresh test host and opened in a fresh
+ * browser tab of `viewport` size. The page's uncaught errors, and with `consoleErrors` its console
+ * errors, are collected in `problems`. Answers { tab, problems, close }.
+ */
+export async function openTestPage(entry, name, { viewport = null, consoleErrors = false } = {}) {
+  const assets = await buildTestPage(entry, name);
+  const host = await startHost({ assets });
+  const browser = await launchBrowser({ home: host.home });
+  const close = async () => {
+    await browser.close();
+    await host.stop();
+    await rm(assets, { recursive: true, force: true });
+  };
+  const problems = [];
+  try {
+    const tab = await newPage(browser);
+    if (viewport) await tab.setViewportSize(viewport);
+    tab.on('pageerror', (error) => problems.push(error.message));
+    if (consoleErrors) tab.on('console', (message) => message.type() === 'error' && problems.push(message.text()));
+    await tab.goto(host.url('/'));
+    return { tab, problems, close };
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}
+
 /** Every current record (current.json) of the host's library, by project folder name. */
 export async function storedRecords(host) {
   const projects = join(host.root, 'projects');

@@ -3,33 +3,21 @@
 // back to the type's appearance, and image imports where only the newest choice lands.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { rm } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
-import { buildTestPage, launchBrowser, newPage, skip, startHost } from './harness.mjs';
+import { openTestPage, skip } from './harness.mjs';
 
-let assets;
-let host;
-let browser;
+let page;
 let tab;
-const problems = [];
+let problems = [];
 
 before(async () => {
   if (skip) return;
-  assets = await buildTestPage(fileURLToPath(new URL('./appearance-page.mjs', import.meta.url)), 'appearance');
-  host = await startHost({ assets });
-  browser = await launchBrowser({ home: host.home });
-  tab = await newPage(browser);
-  await tab.setViewportSize({ width: 1280, height: 900 });
-  tab.on('pageerror', (error) => problems.push(error.message));
-  await tab.goto(host.url('/'));
+  page = await openTestPage(fileURLToPath(new URL('./appearance-page.mjs', import.meta.url)), 'appearance', { viewport: { width: 1280, height: 900 } });
+  ({ tab, problems } = page);
   assert.equal(await tab.evaluate(() => typeof globalThis.appearanceTest?.open), 'function');
 });
 
-after(async () => {
-  await browser?.close();
-  await host?.stop();
-  if (assets) await rm(assets, { recursive: true, force: true });
-});
+after(() => page?.close());
 
 const open = (node, inDetail = false) => tab.evaluate(([n, d]) => globalThis.appearanceTest.open(n, d), [node, inDetail]);
 const overrides = () => tab.evaluate(() => {

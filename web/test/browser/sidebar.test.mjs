@@ -4,32 +4,21 @@
 // keeps every row element and only moves the active mark, and unchanged filter lists stay.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { rm } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
-import { buildTestPage, launchBrowser, newPage, skip, startHost } from './harness.mjs';
+import { openTestPage, skip } from './harness.mjs';
 
-let assets;
-let host;
-let browser;
+let page;
 let tab;
-const problems = [];
+let problems = [];
 
 before(async () => {
   if (skip) return;
-  assets = await buildTestPage(fileURLToPath(new URL('./sidebar-page.mjs', import.meta.url)), 'sidebar');
-  host = await startHost({ assets });
-  browser = await launchBrowser({ home: host.home });
-  tab = await newPage(browser);
-  tab.on('pageerror', (error) => problems.push(error.message));
-  await tab.goto(host.url('/'));
+  page = await openTestPage(fileURLToPath(new URL('./sidebar-page.mjs', import.meta.url)), 'sidebar');
+  ({ tab, problems } = page);
   assert.equal(await tab.evaluate(() => typeof globalThis.sidebarTest?.step), 'function');
 });
 
-after(async () => {
-  await browser?.close();
-  await host?.stop();
-  if (assets) await rm(assets, { recursive: true, force: true });
-});
+after(() => page?.close());
 
 const step = (change) => tab.evaluate((body) => globalThis.sidebarTest.step(body), change);
 

@@ -7,29 +7,20 @@
 // browser would otherwise place anew on every frame.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { rm } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { buildTestPage, launchBrowser, newPage, skip, startHost } from './harness.mjs';
+import { openTestPage, skip } from './harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
-let assets;
-let host;
-let browser;
+let page;
 let tab;
-const problems = [];
+let problems = [];
 
 before(async () => {
   if (skip) return;
-  assets = await buildTestPage(join(here, 'engine-page.mjs'), 'view2d-writes');
-  host = await startHost({ assets });
-  browser = await launchBrowser({ home: host.home });
-  tab = await newPage(browser);
-  await tab.setViewportSize({ width: 1280, height: 800 });
-  tab.on('pageerror', (error) => problems.push(error.message));
-  tab.on('console', (message) => message.type() === 'error' && problems.push(message.text()));
-  await tab.goto(host.url('/'));
+  page = await openTestPage(join(here, 'engine-page.mjs'), 'view2d-writes', { viewport: { width: 1280, height: 800 }, consoleErrors: true });
+  ({ tab, problems } = page);
   assert.equal(await tab.evaluate(() => typeof globalThis.engineTest?.view), 'object', problems.join('\n'));
   // Every attribute write in the picture, as "element name" entries (a node or link group's id,
   // or the id of the group that holds the element, then the element's tag and class).
@@ -47,11 +38,7 @@ before(async () => {
   });
 });
 
-after(async () => {
-  await browser?.close();
-  await host?.stop();
-  if (assets) await rm(assets, { recursive: true, force: true });
-});
+after(() => page?.close());
 
 /** Waits `count` animation frames, so that any running simulation has ticked and drawn. */
 const frames = (count) =>
