@@ -13,7 +13,8 @@
 // at the cap, a short node drag stops the live simulation before the next gesture (noted).
 // Opening goes through "Open" › the saved graph's row; "first open" is from that click until every
 // node group is drawn. The tables give ratios to the bare page, task time ÷ one pan move (the
-// selection and search goal), and growth from 240 to 2,400 nodes.
+// selection and search goal), and growth from 240 to 2,400 nodes. The pointer moving onto a
+// toolbar button is the floor: one frame in which nothing in the picture changes.
 //
 //   node web/bench/studio-scale.bench.mjs [--sizes 240,2400,5000] [--cap 20] [--quick]
 //        [--root CHECKOUT] [--build BUILD] [--dist DIST] [--json FILE]
@@ -45,6 +46,7 @@ const interactions = [
   ['wheel', 'wheel step'],
   ['drag', 'drag one node, per pointer move'],
   ['release', 'release at the end of a drag'],
+  ['hover', 'pointer onto a toolbar button (the frame floor)'],
   ['row', 'select a node row in the sidebar'],
   ['search', 'one search keystroke'],
   ['dialog', 'open a dialog (graph details)'],
@@ -102,6 +104,22 @@ async function wheelSteps(cdp, tab) {
   return { task: task / moves, wall: wall / moves, then: await untilQuiet(cdp, cap) };
 }
 
+/**
+ * The pointer moving from the canvas onto the toolbar's fit button: a frame in which only the
+ * button's hover colour changes, nothing in the picture. Both pages have the same toolbar, so this
+ * is the floor that every drawn frame costs at this size.
+ */
+async function toolbarHover(cdp, tab) {
+  const away = await spot(tab, 'background');
+  await tab.mouse.move(away.x, away.y);
+  await untilQuiet(cdp, cap);
+  const button = await tab.locator('.canvas-tools [data-action="fit"]').boundingBox();
+  const hover = { ...(await timed(cdp, tab, () => tab.mouse.move(button.x + button.width / 2, button.y + button.height / 2))), then: await untilQuiet(cdp, cap) };
+  await tab.mouse.move(away.x, away.y);
+  await untilQuiet(cdp, cap);
+  return hover;
+}
+
 async function cdpFor(tab) {
   const cdp = await tab.context().newCDPSession(tab);
   await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
@@ -122,6 +140,8 @@ async function bareRun(browser, base, nodes) {
     results.pan = await pointerGesture(cdp, tab, await spot(tab, 'background'), 8, 4);
     results.wheel = await wheelSteps(cdp, tab);
     results.drag = await pointerGesture(cdp, tab, await spot(tab, 'node'), 6, 5, (release) => (results.release = release));
+    await untilQuiet(cdp, cap);
+    results.hover = await toolbarHover(cdp, tab);
     return results;
   } finally {
     await tab.close();
@@ -183,6 +203,7 @@ async function studioRun(nodes) {
     results.wheel = await wheelSteps(cdp, tab);
     results.drag = await pointerGesture(cdp, tab, await spot(tab, 'node'), 6, 5, (release) => (results.release = release));
     await settle(results.release.then, 'release');
+    results.hover = await toolbarHover(cdp, tab);
 
     const row = `#entity-list [data-select-node="n${Math.floor(nodes / 3)}"]`;
     await tab.locator(row).scrollIntoViewIfNeeded();

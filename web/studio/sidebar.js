@@ -27,7 +27,7 @@ export function filterListHtml(types, items, active, attribute, allLabel) {
 }
 
 /** The markup of one node row; `active` marks the selected node's row. */
-function entityRowHtml(node, type, symbol, appears, active) {
+export function entityRowHtml(node, type, symbol, appears, active) {
   return `<button class="entity-row${active ? ' active' : ''}" type="button" data-select-node="${escapeHtml(node.id)}">${symbol}<span class="entity-text"><strong>${escapeHtml(node.label)}</strong><small>${escapeHtml(type?.label ?? '')}${escapeHtml(appears)}</small></span></button>`;
 }
 

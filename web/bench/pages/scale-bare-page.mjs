@@ -4,10 +4,13 @@
 // label lines), placed at the document's stored layout and fitted, and the same gestures as the
 // studio (background pan, wheel zoom about the pointer, node drag with pointer capture) written
 // straight to the attributes that change: the viewport transform, or the dragged node and its
-// links. Nothing else runs. `scaleBench.open(nodeCount)` draws the benchmark document.
+// links. The sidebar shows the studio's filter lists and node rows, written once, so that the
+// page shows what the studio shows (a scrolling list has its own cost in WebKit: its scrollbar
+// fades in and out). Nothing else runs. `scaleBench.open(nodeCount)` draws the benchmark document.
 import { defaultNodeSize, resolveAppearance } from '../../shared/model.js';
 import { svgElement } from '../../shared/dom.js';
-import { nodeGlyph } from '../../shared/visuals.js';
+import { nodeGlyph, nodeSymbolHtml } from '../../shared/visuals.js';
+import { entityRowHtml, filterListHtml } from '../../studio/sidebar.js';
 import { labelLines } from '../../shared/view/labels.js';
 import { arrowHeadPath, fitViewport, wheelScale, zoomAbout } from '../../shared/view/viewport.js';
 import { scaleGraph } from './scale-graph.mjs';
@@ -71,6 +74,18 @@ function applyViewport() {
   viewport.setAttribute('transform', `translate(${view.x} ${view.y}) scale(${view.k})`);
 }
 
+function writeSidebar(graph, nodeTypes) {
+  document.getElementById('type-filters').innerHTML = filterListHtml(graph.nodeTypes, graph.nodes, 'all', 'data-filter', 'All nodes');
+  document.getElementById('link-type-filters').innerHTML = filterListHtml(graph.edgeTypes, graph.edges, 'all', 'data-link-filter', 'All links');
+  document.getElementById('entity-count').textContent = String(graph.nodes.length);
+  document.getElementById('entity-list').innerHTML = graph.nodes
+    .map((node) => {
+      const type = nodeTypes.get(node.typeId);
+      return entityRowHtml(node, type, nodeSymbolHtml(resolveAppearance(node, type)), '', false);
+    })
+    .join('');
+}
+
 function open(nodeCount) {
   const graph = scaleGraph(nodeCount);
   const nodeTypes = new Map(graph.nodeTypes.map((type) => [type.id, type]));
@@ -97,6 +112,7 @@ function open(nodeCount) {
   }
   view = fitViewport([...nodesById.values()], host.clientWidth, host.clientHeight);
   applyViewport();
+  writeSidebar(graph, nodeTypes);
   return viewport.querySelectorAll('*').length;
 }
 
