@@ -16,9 +16,11 @@
 // selection and search goal), and growth from 240 to 2,400 nodes. The pointer moving onto a
 // toolbar button is the floor: one frame in which nothing in the picture changes.
 //
-//   node web/bench/studio-scale.bench.mjs [--sizes 240,2400,5000] [--cap 20] [--quick]
+//   node web/bench/studio-scale.bench.mjs [--sizes 240,2400,5000] [--cap 20] [--quick] [--repeat N]
 //        [--root CHECKOUT] [--build BUILD] [--dist DIST] [--json FILE]
 //
+// --repeat N runs the bare page and the studio N times by turns at each size and prints the median
+// of each figure: on a machine whose speed wanders, one run of each is not a fair pair.
 // --quick: 240 nodes only, a 6 s cap and fewer moves. --root/--build/--dist choose the checkout
 // whose test host and studio pages are measured (default: this one, build/ and dist-desktop/).
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
@@ -26,7 +28,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser, newPage, paths, startHost } from '../test/browser/harness.mjs';
-import { measuredTree, nextFrame, option, preparePages, printTable, serve, timed, untilQuiet } from './page-bench.mjs';
+import { measuredTree, median, nextFrame, option, preparePages, printTable, serve, timed, untilQuiet } from './page-bench.mjs';
 import { scaleGraph } from './pages/scale-graph.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -34,6 +36,7 @@ const quick = process.argv.includes('--quick');
 const sizes = option('--sizes', quick ? '240' : '240,2400,5000').split(',').map(Number);
 const cap = Number(option('--cap', quick ? 6 : 20));
 const moves = quick ? 6 : 12;
+const repeat = Number(option('--repeat', '1'));
 const tree = measuredTree();
 paths.testhost = tree.testhost;
 paths.distDesktop = tree.dist;
@@ -241,6 +244,17 @@ async function studioRun(nodes) {
   }
 }
 
+/** Per gesture, the median of the runs' task, wall and "then" figures (the last run's quietness). */
+function medianResults(runs) {
+  const result = {};
+  for (const key of Object.keys(runs[0])) {
+    const of = (pick) => median(runs.map((run) => pick(run[key])));
+    const last = runs.at(-1)[key];
+    result[key] = { task: of((r) => r.task), wall: of((r) => r.wall), then: { ...last.then, busy: of((r) => r.then.busy), seconds: of((r) => r.then.seconds) } };
+  }
+  return result;
+}
+
 const ms = (value) => (value === undefined ? '' : value >= 100 ? value.toFixed(0) : value.toFixed(1));
 const then = (after) => (after === undefined ? '' : `${ms(after.busy)}${after.quiet ? ` in ${after.seconds.toFixed(1)} s` : ` (> ${after.seconds.toFixed(0)} s)`}`);
 
@@ -255,12 +269,17 @@ try {
   const all = {};
   const notes = [];
   for (const nodes of sizes) {
-    console.error(`${nodes} nodes: bare page`);
-    const bare = await bareRun(browser, base, nodes);
-    console.error(`${nodes} nodes: studio`);
-    const studio = await studioRun(nodes);
-    all[nodes] = { bare, studio: studio.results };
-    notes.push(...studio.notes);
+    const bares = [];
+    const studios = [];
+    for (let run = 1; run <= repeat; run += 1) {
+      console.error(`${nodes} nodes: bare page${repeat > 1 ? `, run ${run}` : ''}`);
+      bares.push(await bareRun(browser, base, nodes));
+      console.error(`${nodes} nodes: studio${repeat > 1 ? `, run ${run}` : ''}`);
+      const studio = await studioRun(nodes);
+      studios.push(studio.results);
+      notes.push(...studio.notes);
+    }
+    all[nodes] = { bare: medianResults(bares), studio: medianResults(studios) };
   }
   console.log(`\nStudio at scale in headless Chromium (${tree.dist}), 1440×900. Main-thread task ms (thread CPU) and wall ms from the input`);
   console.log(`to the next drawn frame; "then" = task ms after that frame until quiet (cap ${cap} s). Per-move rows: mean of ${moves} moves.`);
