@@ -143,7 +143,6 @@ async function bareRun(browser, base, nodes) {
     results.pan = await pointerGesture(cdp, tab, await spot(tab, 'background'), 8, 4);
     results.wheel = await wheelSteps(cdp, tab);
     results.drag = await pointerGesture(cdp, tab, await spot(tab, 'node'), 6, 5, (release) => (results.release = release));
-    await untilQuiet(cdp, cap);
     results.hover = await toolbarHover(cdp, tab);
     return results;
   } finally {
