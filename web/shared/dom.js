@@ -1,5 +1,7 @@
 // Small DOM helpers shared by every screen of the studio and the viewer page: looking up one
-// element, escaping text for HTML template strings, and making SVG elements.
+// element, escaping text for HTML template strings, making SVG elements, and writes that leave an
+// element alone when it already shows the value (a redraw of a bar then costs no style, layout or
+// paint where nothing changed: rewriting the same text still replaces its text node).
 
 const svgNamespace = 'http://www.w3.org/2000/svg';
 
@@ -25,4 +27,19 @@ export function svgElement(tag, attributes = {}) {
   const element = globalThis.document.createElementNS(svgNamespace, tag);
   for (const [name, value] of Object.entries(attributes)) element.setAttribute(name, String(value));
   return element;
+}
+
+/** Sets the element's text unless it already reads so. */
+export function writeText(element, text) {
+  if (element.textContent !== text) element.textContent = text;
+}
+
+/** Sets the attribute unless it already has the value. */
+export function writeAttribute(element, name, value) {
+  if (element.getAttribute(name) !== value) element.setAttribute(name, value);
+}
+
+/** Sets a reflected property such as `hidden`, `disabled` or `title` unless it already has the value. */
+export function writeProperty(element, name, value) {
+  if (element[name] !== value) element[name] = value;
 }

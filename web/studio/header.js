@@ -1,7 +1,7 @@
 // The top bar and the canvas toolbar: title, save status, unsaved mark, Save button, presentation
 // controls, node count, view switch and the layout button, all drawn from the studio's state.
 
-import { escapeHtml } from '../shared/dom.js';
+import { escapeHtml, writeAttribute, writeProperty, writeText } from '../shared/dom.js';
 import { layoutUnavailable } from './auto-layout.js';
 
 const statusTexts = {
@@ -20,42 +20,46 @@ export function renderHeader({ view, studio, bridge, ops }, page = globalThis.do
   const presenting = state.presentationMode;
   const storage = bridge.storageLabel;
 
-  $('#graph-title-button').innerHTML = `${escapeHtml(title)} <span aria-hidden="true">✎</span>`;
+  const titleButton = $('#graph-title-button');
+  if (titleButton.textContent !== `${title} ✎`) titleButton.innerHTML = `${escapeHtml(title)} <span aria-hidden="true">✎</span>`;
   ops.refreshDescription?.();
-  $('#presentation-graph-header').hidden = !presenting;
-  $('#presentation-graph-title').textContent = title;
-  $('#dirty-dot').hidden = !studio.isDirty;
+  writeProperty($('#presentation-graph-header'), 'hidden', !presenting);
+  writeText($('#presentation-graph-title'), title);
+  writeProperty($('#dirty-dot'), 'hidden', !studio.isDirty);
 
   const status = $('#local-save-status');
-  status.textContent = statusTexts[studio.saveStatus] ?? '';
-  status.dataset.state = studio.saveStatus;
-  status.title =
-    studio.saveErrorText || `Graph changes, node positions, view mode, and attachments save automatically ${storage}.`;
+  writeText(status, statusTexts[studio.saveStatus] ?? '');
+  writeAttribute(status, 'data-state', studio.saveStatus);
+  writeProperty(
+    status,
+    'title',
+    studio.saveErrorText || `Graph changes, node positions, view mode, and attachments save automatically ${storage}.`,
+  );
 
   const save = $('[data-action="save-graph"]');
-  save.textContent = studio.isDirty ? 'Save changes' : 'Save';
+  writeText(save, studio.isDirty ? 'Save changes' : 'Save');
   save.classList.toggle('button-primary', studio.isDirty);
   save.classList.toggle('button-quiet', !studio.isDirty);
-  save.title = `${studio.isDirty ? 'Save these changes' : 'Save this graph'} ${storage}`;
+  writeProperty(save, 'title', `${studio.isDirty ? 'Save these changes' : 'Save this graph'} ${storage}`);
 
-  $('#presentation-label').hidden = !presenting;
+  writeProperty($('#presentation-label'), 'hidden', !presenting);
   $('#app').classList.toggle('presenting', presenting);
   const play = $('[data-action="presentation"]');
   const playLabel = presenting ? 'Exit presentation' : 'Play presentation';
-  play.title = playLabel;
-  play.setAttribute('aria-label', playLabel);
-  play.querySelector('.presentation-play-icon').hidden = presenting;
-  play.querySelector('.presentation-stop-icon').hidden = !presenting;
-  $('.presentation-control [data-action="navigation-edit"]').disabled = presenting;
+  writeProperty(play, 'title', playLabel);
+  writeAttribute(play, 'aria-label', playLabel);
+  writeProperty(play.querySelector('.presentation-play-icon'), 'hidden', presenting);
+  writeProperty(play.querySelector('.presentation-stop-icon'), 'hidden', !presenting);
+  writeProperty($('.presentation-control [data-action="navigation-edit"]'), 'disabled', presenting);
 
   const addNode = $('.canvas-tools [data-action="add-node"]');
-  addNode.textContent = '＋ Node';
-  addNode.title = 'Add node';
-  $('#entity-count').textContent = String(state.graph.nodes.length);
-  $('#empty-graph').hidden = state.graph.nodes.length > 0;
-  $('[data-action="view-2d"]').setAttribute('aria-pressed', String(state.viewMode === '2d'));
-  $('[data-action="view-3d"]').setAttribute('aria-pressed', String(state.viewMode === '3d'));
-  $('[data-action="auto-layout"]').disabled = layoutUnavailable(state);
+  writeText(addNode, '＋ Node');
+  writeProperty(addNode, 'title', 'Add node');
+  writeText($('#entity-count'), String(state.graph.nodes.length));
+  writeProperty($('#empty-graph'), 'hidden', state.graph.nodes.length > 0);
+  writeAttribute($('[data-action="view-2d"]'), 'aria-pressed', String(state.viewMode === '2d'));
+  writeAttribute($('[data-action="view-3d"]'), 'aria-pressed', String(state.viewMode === '3d'));
+  writeProperty($('[data-action="auto-layout"]'), 'disabled', layoutUnavailable(state));
 
   ops.renderTimeline?.();
   view.renderNavigation?.();

@@ -2,6 +2,8 @@
 // page: "Read description" buttons open it with the full text, and the short description rows
 // follow the record's text.
 
+import { writeProperty, writeText } from '../dom.js';
+
 const hasText = (value) => typeof value === 'string' && /\S/.test(value);
 
 /**
@@ -36,7 +38,7 @@ export function bindDescriptionDialog(getRecord, beforeOpen = () => {}, page = g
 
   return function refreshDescription() {
     const text = getRecord()?.description ?? '';
-    for (const element of page.querySelectorAll('[data-graph-description]')) element.textContent = text;
-    for (const row of page.querySelectorAll('[data-graph-description-row]')) row.hidden = !hasText(text);
+    for (const element of page.querySelectorAll('[data-graph-description]')) writeText(element, text);
+    for (const row of page.querySelectorAll('[data-graph-description-row]')) writeProperty(row, 'hidden', !hasText(text));
   };
 }

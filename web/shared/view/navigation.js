@@ -6,6 +6,7 @@
 // closeNavigation, toggleNavigationGraph, visitNavigation, and the actions navigation-next,
 // navigation-previous and navigation-restart.
 
+import { writeAttribute, writeProperty, writeText } from '../dom.js';
 import { isValidNavigationStep } from '../validation.js';
 import {
   controlStates,
@@ -35,26 +36,26 @@ export function createNavigation({ state, hooks, ops, page, actions }) {
     const count = steps().length;
     const index = state.navigationIndex;
     const footer = byId('presentation-footer');
-    if (footer) footer.hidden = !state.presentationMode;
+    if (footer) writeProperty(footer, 'hidden', !state.presentationMode);
     const plan = byId('ordered-navigation');
-    if (plan) plan.hidden = !(state.presentationMode && state.navigationActive && count > 0);
-    for (const toggle of all('[data-action="timeline-toggle"]')) toggle.hidden = state.navigationActive;
+    if (plan) writeProperty(plan, 'hidden', !(state.presentationMode && state.navigationActive && count > 0));
+    for (const toggle of all('[data-action="timeline-toggle"]')) writeProperty(toggle, 'hidden', state.navigationActive);
 
     // The controls are built once; afterwards only their states change.
     const controls = byId('navigation-controls');
     if (controls && controls.children.length === 0) controls.innerHTML = navigationControls();
     const status = byId('navigation-status');
-    if (status) status.textContent = navigationStatus(state.graph, index);
+    if (status) writeText(status, navigationStatus(state.graph, index));
     const counter = byId('navigation-step');
-    if (counter) counter.textContent = stepCounter(index, count);
+    if (counter) writeText(counter, stepCounter(index, count));
 
     const disabled = controlStates(index, count);
-    for (const button of all('[data-action="navigation-previous"]')) button.disabled = disabled.previous;
-    for (const button of all('[data-action="navigation-restart"]')) button.disabled = disabled.restart;
+    for (const button of all('[data-action="navigation-previous"]')) writeProperty(button, 'disabled', disabled.previous);
+    for (const button of all('[data-action="navigation-restart"]')) writeProperty(button, 'disabled', disabled.restart);
     for (const button of all('[data-action="navigation-next"]')) {
-      button.disabled = disabled.next;
-      button.setAttribute('aria-label', disabled.nextLabel);
-      button.title = disabled.nextLabel;
+      writeProperty(button, 'disabled', disabled.next);
+      writeAttribute(button, 'aria-label', disabled.nextLabel);
+      writeProperty(button, 'title', disabled.nextLabel);
     }
   }
 

@@ -1,8 +1,9 @@
 // The timeline bar brought up to date from the engine's state: shown while the timeline is
 // active, the scrub and progress, the play button, duration and future-items fields, the tick
-// buttons of every stop, the reached marker and the summary. Called on every playback frame, so
-// the tick markup and the summary are written only when they change; the rest are plain writes.
+// buttons of every stop, the reached marker and the summary. Called on every playback frame and
+// every header redraw, so nothing is written that already shows its value.
 
+import { writeAttribute, writeProperty, writeText } from '../../shared/dom.js';
 import { revealStops } from '../../shared/validation.js';
 import {
   markerLabelAt,
@@ -40,23 +41,24 @@ export function createTimelineBar(app, page = globalThis.document) {
 
     const bar = $('reveal-timeline');
     if (!bar) return;
-    bar.hidden = !active;
-    page.querySelector('[data-action="timeline-toggle"]')?.setAttribute('aria-expanded', String(active));
+    writeProperty(bar, 'hidden', !active);
+    const toggle = page.querySelector('[data-action="timeline-toggle"]');
+    if (toggle) writeAttribute(toggle, 'aria-expanded', String(active));
 
-    $('timeline-scrub').value = String(position);
-    $('timeline-progress').textContent = progressText(position);
-    page.querySelector('[data-action="timeline-play"]').textContent = playButtonText(playing, position);
+    writeProperty($('timeline-scrub'), 'value', String(position));
+    writeText($('timeline-progress'), progressText(position));
+    writeText(page.querySelector('[data-action="timeline-play"]'), playButtonText(playing, position));
 
     // A duration being typed stays the user's until they commit it: a redraw in between, such as
     // the header's save status after an autosave, must not put the stored one back under them.
     const duration = $('timeline-duration');
     const storedDuration = String(timelineDuration(document));
-    if (page.activeElement !== duration || duration.value === durationWritten) duration.value = storedDuration;
+    if (page.activeElement !== duration || duration.value === durationWritten) writeProperty(duration, 'value', storedDuration);
     durationWritten = storedDuration;
-    duration.disabled = presenting || playing;
-    $('timeline-future').disabled = playing;
-    page.querySelector('[data-action="timeline-previous"]').disabled = position <= 0;
-    page.querySelector('[data-action="timeline-next"]').disabled = position >= 100;
+    writeProperty(duration, 'disabled', presenting || playing);
+    writeProperty($('timeline-future'), 'disabled', playing);
+    writeProperty(page.querySelector('[data-action="timeline-previous"]'), 'disabled', position <= 0);
+    writeProperty(page.querySelector('[data-action="timeline-next"]'), 'disabled', position >= 100);
 
     const markers = timelineMarkers(document);
     // While playing nothing can edit the document (every editor pauses first), so the ticks
@@ -69,7 +71,7 @@ export function createTimelineBar(app, page = globalThis.document) {
       }
       ticksDocument = document;
     }
-    $('timeline-marker-label').textContent = markerLabelAt(markers, position);
+    writeText($('timeline-marker-label'), markerLabelAt(markers, position));
 
     const counts = snapshot ?? revealSnapshot(document, { active, future: false, position });
     const summary = timelineSummary(document, counts);

@@ -142,6 +142,21 @@ test('rapid drags are saved in one write, shown as saved, and come back after a 
   const before = (await stored()).revision;
   const { graph } = await stored();
   const id = graph.nodes[3].id;
+  // Each change of the save state redraws the bars; only what shows the state may be written.
+  await tab.evaluate(() => {
+    globalThis.barWrites = new Set();
+    const name = (node) => {
+      const element = node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement;
+      const named = element.closest('[id], [data-action]');
+      return named.id ? `#${named.id}` : named.dataset.action;
+    };
+    globalThis.barObserver = new MutationObserver((records) => {
+      for (const record of records) globalThis.barWrites.add(name(record.target));
+    });
+    for (const bar of document.querySelectorAll('.topbar, .canvas-toolbar, #reveal-timeline')) {
+      globalThis.barObserver.observe(bar, { attributes: true, characterData: true, childList: true, subtree: true });
+    }
+  });
   // Two drags in quick succession (dispatched in one go, so a busy machine cannot space them out
   // beyond the autosave's delay): the autosave writes once, 600 ms after the second.
   await quickDrags(id, [[30, 10], [30, 10]]);
@@ -150,6 +165,11 @@ test('rapid drags are saved in one write, shown as saved, and come back after a 
   assert.equal(await tab.evaluate(() => document.getElementById('dirty-dot').hidden), false);
   assert.equal(await tab.evaluate(() => document.querySelector('[data-action="save-graph"]').textContent), 'Save changes');
   await waitFor(async () => (await saveStatus()) === 'Saved locally', 'the autosave');
+  const barWrites = await tab.evaluate(() => {
+    globalThis.barObserver.disconnect();
+    return [...globalThis.barWrites].sort();
+  });
+  assert.deepEqual(barWrites, ['#dirty-dot', '#local-save-status', 'save-graph']);
   const record = await stored();
   assert.equal(record.revision, before + 1);
   assert.deepEqual(record.graph.layout.positions2d.find((point) => point.id === id), { id, ...moved });
