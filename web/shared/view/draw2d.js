@@ -61,11 +61,12 @@ function edgeGroup(edge, type, source, target) {
   return { group, line, hit, arrow, label };
 }
 
-function setLine(line, source, target) {
-  line.setAttribute('x1', source.x);
-  line.setAttribute('y1', source.y);
-  line.setAttribute('x2', target.x);
-  line.setAttribute('y2', target.y);
+/** Writes one end ('1' or '2') of the link's visible and hit lines. */
+function setLineEnd({ line, hit }, end, { x, y }) {
+  for (const each of [line, hit]) {
+    each.setAttribute(`x${end}`, x);
+    each.setAttribute(`y${end}`, y);
+  }
 }
 
 /**
@@ -109,7 +110,9 @@ export function buildDrawing({ graph, layoutNodes, viewport, positions, typeOf, 
     groups.push({ group: parts.group, id: edge.id, isNode: false });
     if (source && target) {
       const gap = (resolveAppearance(target, typeOf(target)).size * 17) / 15 + 6;
-      links.push({ ...parts, source, target, gap });
+      // Where each end was last written (NaN until the first draw): a node drag rewrites only the
+      // dragged node's ends of its links.
+      links.push({ ...parts, source, target, gap, ends: { sx: NaN, sy: NaN, tx: NaN, ty: NaN } });
     }
   }
 
@@ -165,9 +168,18 @@ export function buildDrawing({ graph, layoutNodes, viewport, positions, typeOf, 
     }
   }
 
-  function placeLink({ line, hit, arrow, label, source, target, gap }) {
-    setLine(line, source, target);
-    setLine(hit, source, target);
+  function placeLink(link) {
+    const { arrow, label, source, target, gap, ends } = link;
+    if (source.x !== ends.sx || source.y !== ends.sy) {
+      setLineEnd(link, '1', source);
+      ends.sx = source.x;
+      ends.sy = source.y;
+    }
+    if (target.x !== ends.tx || target.y !== ends.ty) {
+      setLineEnd(link, '2', target);
+      ends.tx = target.x;
+      ends.ty = target.y;
+    }
     if (arrow) arrow.setAttribute('d', arrowHeadPath(source.x, source.y, target.x, target.y, gap));
     label.setAttribute('x', (source.x + target.x) / 2);
     label.setAttribute('y', (source.y + target.y) / 2 - 8);

@@ -5,7 +5,7 @@
 // the pager dwell and the poster-frame cache of the video cards.
 
 import { resolveAppearance } from '../model.js';
-import { svgElement } from '../dom.js';
+import { svgElement, writeAttribute, writeProperty } from '../dom.js';
 import { selectedScreenPoint2d } from './anchor2d.js';
 import { attachmentKind } from './attachment-kind.js';
 import { connectorPaths } from './connectors.js';
@@ -159,16 +159,18 @@ export function createPreview(context, posters) {
     if (!svg) return;
     const paths = connectorPaths(anchor, layout);
     const [stem, ...cards] = svg.querySelectorAll('path');
-    stem?.setAttribute('d', paths.stem);
-    cards.forEach((path, i) => path.setAttribute('d', paths.cards[i] ?? ''));
+    if (stem) writeAttribute(stem, 'd', paths.stem);
+    cards.forEach((path, i) => writeAttribute(path, 'd', paths.cards[i] ?? ''));
     const circle = svg.querySelector('circle');
-    circle?.setAttribute('cx', String(anchor.x));
-    circle?.setAttribute('cy', String(anchor.y));
+    if (circle) {
+      writeAttribute(circle, 'cx', String(anchor.x));
+      writeAttribute(circle, 'cy', String(anchor.y));
+    }
   }
 
   function hide() {
     const element = overlay();
-    if (element) element.hidden = true;
+    if (element) writeProperty(element, 'hidden', true);
     dwell.reset();
   }
 
@@ -239,7 +241,7 @@ export function createPreview(context, posters) {
       pager.classList.toggle('preview-compact', rect.height < 120);
     }
     drawConnectors(anchor, layout);
-    element.hidden = false;
+    writeProperty(element, 'hidden', false);
     dwell.sync();
   }
 

@@ -3,6 +3,7 @@
 // preview only when what the view shows has changed. Offers freezeLayout, pauseTimeline,
 // refreshTimeline, seekTimeline, closeTimeline and toggleTimelinePlayback.
 
+import { writeText } from '../../shared/dom.js';
 import { advancePlayhead, clampPosition, playButtonText, revealSnapshot, timelineDuration } from '../../shared/view/timeline-math.js';
 
 /** The playback operations over the studio record `app`; `renderTimeline` draws the bar. */
@@ -23,7 +24,7 @@ export function createTimelinePlayback(app, renderTimeline, page = globalThis.do
     if (state.timelineFrame) globalThis.cancelAnimationFrame(state.timelineFrame);
     state.timelineFrame = 0;
     const play = page.querySelector('[data-action="timeline-play"]');
-    if (play) play.textContent = playButtonText(false, state.timelinePosition);
+    if (play) writeText(play, playButtonText(false, state.timelinePosition));
   }
 
   function refreshTimeline(force = false) {

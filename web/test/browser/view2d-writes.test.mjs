@@ -143,9 +143,12 @@ test('dragging a node writes that node and its links only', { skip, timeout: 60_
   await tab.mouse.move(start.x, start.y);
   await tab.mouse.down();
   await tab.mouse.move(start.x + 30, start.y + 40, { steps: 4 });
-  const written = new Set((await takeWrites()).map((write) => write.split(' ')[0]));
+  const writes = await takeWrites();
   await tab.mouse.up();
-  assert.deepEqual([...written].sort(), ['e1', 'e2', 'n2']);
+  assert.deepEqual([...new Set(writes.map((write) => write.split(' ')[0]))].sort(), ['e1', 'e2', 'n2']);
+  // Of each link's lines only the end at the dragged node is written.
+  const lineEnds = new Set(writes.filter((write) => / line\./.test(write)).map((write) => write.replace(/ line\.\S+/, '')));
+  assert.deepEqual([...lineEnds].sort(), ['e1 x2', 'e1 y2', 'e2 x1', 'e2 y1']);
   // The links were drawn to the node's new place.
   const ends = await tab.evaluate(() => {
     const at = /translate\(([-\d.e]+) ([-\d.e]+)\)/.exec(document.querySelector('[data-id="n2"]').getAttribute('transform'));
