@@ -36,9 +36,13 @@ export function bindDescriptionDialog(getRecord, beforeOpen = () => {}, page = g
     dialog.addEventListener('keydown', (event) => event.stopPropagation());
   }
 
+  // The rows are the page's own markup, found once: a search of the whole page on every redraw
+  // would walk every element of a large graph's drawing.
+  const texts = [...page.querySelectorAll('[data-graph-description]')];
+  const rows = [...page.querySelectorAll('[data-graph-description-row]')];
   return function refreshDescription() {
     const text = getRecord()?.description ?? '';
-    for (const element of page.querySelectorAll('[data-graph-description]')) writeText(element, text);
-    for (const row of page.querySelectorAll('[data-graph-description-row]')) writeProperty(row, 'hidden', !hasText(text));
+    for (const element of texts) writeText(element, text);
+    for (const row of rows) writeProperty(row, 'hidden', !hasText(text));
   };
 }

@@ -25,7 +25,10 @@ const focusOrder = ['navigation-next', 'navigation-previous', 'navigation-restar
 /** The plan operations over the engine's context. */
 export function createNavigation({ state, hooks, ops, page, actions }) {
   const byId = (id) => page.getElementById(id);
-  const all = (selector) => [...page.querySelectorAll(selector)];
+  // The timeline toggles are the page's own markup, found once, and the plan buttons are found
+  // inside their container: a search of the whole page would walk every element of a large
+  // graph's drawing on every redraw.
+  let timelineToggles = null;
   const steps = () => planSteps(state.graph);
 
   const navigationLabel = (step) => stepLabel(state.graph, step);
@@ -39,20 +42,22 @@ export function createNavigation({ state, hooks, ops, page, actions }) {
     if (footer) writeProperty(footer, 'hidden', !state.presentationMode);
     const plan = byId('ordered-navigation');
     if (plan) writeProperty(plan, 'hidden', !(state.presentationMode && state.navigationActive && count > 0));
-    for (const toggle of all('[data-action="timeline-toggle"]')) writeProperty(toggle, 'hidden', state.navigationActive);
+    timelineToggles ??= [...page.querySelectorAll('[data-action="timeline-toggle"]')];
+    for (const toggle of timelineToggles) writeProperty(toggle, 'hidden', state.navigationActive);
 
     // The controls are built once; afterwards only their states change.
     const controls = byId('navigation-controls');
     if (controls && controls.children.length === 0) controls.innerHTML = navigationControls();
+    const planButtons = (action) => controls?.querySelectorAll(`[data-action="${action}"]`) ?? [];
     const status = byId('navigation-status');
     if (status) writeText(status, navigationStatus(state.graph, index));
     const counter = byId('navigation-step');
     if (counter) writeText(counter, stepCounter(index, count));
 
     const disabled = controlStates(index, count);
-    for (const button of all('[data-action="navigation-previous"]')) writeProperty(button, 'disabled', disabled.previous);
-    for (const button of all('[data-action="navigation-restart"]')) writeProperty(button, 'disabled', disabled.restart);
-    for (const button of all('[data-action="navigation-next"]')) {
+    for (const button of planButtons('navigation-previous')) writeProperty(button, 'disabled', disabled.previous);
+    for (const button of planButtons('navigation-restart')) writeProperty(button, 'disabled', disabled.restart);
+    for (const button of planButtons('navigation-next')) {
       writeProperty(button, 'disabled', disabled.next);
       writeAttribute(button, 'aria-label', disabled.nextLabel);
       writeProperty(button, 'title', disabled.nextLabel);

@@ -21,6 +21,10 @@ export function createTimelineBar(app, page = globalThis.document) {
   const { view } = app;
   const { state } = view;
   const $ = (id) => page.getElementById(id);
+  // The bar's buttons are found inside the bar, and the toggle below the canvas once: a search
+  // of the whole page would walk every element of a large graph's drawing on every redraw.
+  let foundToggle = null;
+  const timelineToggle = () => (foundToggle ??= page.querySelector('[data-action="timeline-toggle"]'));
   // What was last written into the tick container and the summary, and the 3D drag choice.
   let ticksMarkup = null;
   let ticksDocument = null;
@@ -42,12 +46,13 @@ export function createTimelineBar(app, page = globalThis.document) {
     const bar = $('reveal-timeline');
     if (!bar) return;
     writeProperty(bar, 'hidden', !active);
-    const toggle = page.querySelector('[data-action="timeline-toggle"]');
+    const button = (action) => bar.querySelector(`[data-action="${action}"]`);
+    const toggle = timelineToggle();
     if (toggle) writeAttribute(toggle, 'aria-expanded', String(active));
 
     writeProperty($('timeline-scrub'), 'value', String(position));
     writeText($('timeline-progress'), progressText(position));
-    writeText(page.querySelector('[data-action="timeline-play"]'), playButtonText(playing, position));
+    writeText(button('timeline-play'), playButtonText(playing, position));
 
     // A duration being typed stays the user's until they commit it: a redraw in between, such as
     // the header's save status after an autosave, must not put the stored one back under them.
@@ -57,8 +62,8 @@ export function createTimelineBar(app, page = globalThis.document) {
     durationWritten = storedDuration;
     writeProperty(duration, 'disabled', presenting || playing);
     writeProperty($('timeline-future'), 'disabled', playing);
-    writeProperty(page.querySelector('[data-action="timeline-previous"]'), 'disabled', position <= 0);
-    writeProperty(page.querySelector('[data-action="timeline-next"]'), 'disabled', position >= 100);
+    writeProperty(button('timeline-previous'), 'disabled', position <= 0);
+    writeProperty(button('timeline-next'), 'disabled', position >= 100);
 
     const markers = timelineMarkers(document);
     // While playing nothing can edit the document (every editor pauses first), so the ticks

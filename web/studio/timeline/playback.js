@@ -23,7 +23,7 @@ export function createTimelinePlayback(app, renderTimeline, page = globalThis.do
     state.timelineLastFrame = null;
     if (state.timelineFrame) globalThis.cancelAnimationFrame(state.timelineFrame);
     state.timelineFrame = 0;
-    const play = page.querySelector('[data-action="timeline-play"]');
+    const play = page.getElementById('reveal-timeline')?.querySelector('[data-action="timeline-play"]');
     if (play) writeText(play, playButtonText(false, state.timelinePosition));
   }
 

@@ -142,8 +142,25 @@ test('rapid drags are saved in one write, shown as saved, and come back after a 
   const before = (await stored()).revision;
   const { graph } = await stored();
   const id = graph.nodes[3].id;
-  // Each change of the save state redraws the bars; only what shows the state may be written.
+  // Each change of the save state redraws the bars; only what shows the state may be written,
+  // and the redraws find their elements without a search that walks the drawing (a search of the
+  // whole page, or one whose match lies after the drawing; an id is looked up, not searched for).
   await tab.evaluate(() => {
+    globalThis.pageSearches = new Set();
+    globalThis.pageQueries = { querySelector: Document.prototype.querySelector, querySelectorAll: Document.prototype.querySelectorAll };
+    const drawing = document.getElementById('graph-svg');
+    const byStudio = () => new Error().stack.includes('/app.js');
+    const walksDrawing = (selector, found) =>
+      !/^#[\w-]+$/.test(selector) && (found === null || !!(drawing.compareDocumentPosition(found) & Node.DOCUMENT_POSITION_FOLLOWING));
+    Document.prototype.querySelector = function (selector) {
+      const found = globalThis.pageQueries.querySelector.call(this, selector);
+      if (byStudio() && walksDrawing(selector, found)) globalThis.pageSearches.add(selector);
+      return found;
+    };
+    Document.prototype.querySelectorAll = function (selector) {
+      if (byStudio()) globalThis.pageSearches.add(selector);
+      return globalThis.pageQueries.querySelectorAll.call(this, selector);
+    };
     globalThis.barWrites = new Set();
     const name = (node) => {
       const element = node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement;
@@ -165,11 +182,13 @@ test('rapid drags are saved in one write, shown as saved, and come back after a 
   assert.equal(await tab.evaluate(() => document.getElementById('dirty-dot').hidden), false);
   assert.equal(await tab.evaluate(() => document.querySelector('[data-action="save-graph"]').textContent), 'Save changes');
   await waitFor(async () => (await saveStatus()) === 'Saved locally', 'the autosave');
-  const barWrites = await tab.evaluate(() => {
+  const { barWrites, pageSearches } = await tab.evaluate(() => {
     globalThis.barObserver.disconnect();
-    return [...globalThis.barWrites].sort();
+    Object.assign(Document.prototype, globalThis.pageQueries);
+    return { barWrites: [...globalThis.barWrites].sort(), pageSearches: [...globalThis.pageSearches] };
   });
   assert.deepEqual(barWrites, ['#dirty-dot', '#local-save-status', 'save-graph']);
+  assert.deepEqual(pageSearches, []);
   const record = await stored();
   assert.equal(record.revision, before + 1);
   assert.deepEqual(record.graph.layout.positions2d.find((point) => point.id === id), { id, ...moved });
