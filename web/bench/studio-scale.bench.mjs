@@ -13,8 +13,9 @@
 // at the cap, a short node drag stops the live simulation before the next gesture (noted).
 // Opening goes through "Open" › the saved graph's row; "first open" is from that click until every
 // node group is drawn. The tables give ratios to the bare page, task time ÷ one pan move (the
-// selection and search goal), and growth from 240 to 2,400 nodes. The pointer moving onto a
-// toolbar button is the floor: one frame in which nothing in the picture changes.
+// selection and search goal; a selection is also measured with reduced motion, where its reveal
+// is one jump instead of 450 ms of pan frames), and growth from 240 to 2,400 nodes. The pointer
+// moving onto a toolbar button is the floor: one frame in which nothing in the picture changes.
 //
 //   node web/bench/studio-scale.bench.mjs [--sizes 240,2400,5000] [--cap 20] [--quick] [--repeat N]
 //        [--root CHECKOUT] [--build BUILD] [--dist DIST] [--json FILE]
@@ -51,6 +52,7 @@ const interactions = [
   ['release', 'release at the end of a drag'],
   ['hover', 'pointer onto a toolbar button (the frame floor)'],
   ['row', 'select a node row in the sidebar'],
+  ['rowJump', 'the same, reduced motion (reveal in one jump)'],
   ['search', 'one search keystroke'],
   ['dialog', 'open a dialog (graph details)'],
   ['title', 'save a title change in graph details'],
@@ -211,6 +213,14 @@ async function studioRun(nodes) {
     await tab.locator(row).scrollIntoViewIfNeeded();
     await untilQuiet(cdp, cap);
     await gesture('row', await click(row));
+    // With reduced motion the reveal is one jump instead of 450 ms of pan frames: what the
+    // selection itself costs.
+    await tab.emulateMedia({ reducedMotion: 'reduce' });
+    const other = `#entity-list [data-select-node="n${Math.floor(nodes / 3) + 7}"]`;
+    await tab.locator(other).scrollIntoViewIfNeeded();
+    await untilQuiet(cdp, cap);
+    await gesture('rowJump', await click(other));
+    await tab.emulateMedia({ reducedMotion: 'no-preference' });
 
     await tab.focus('#search');
     await gesture('search', () => tab.keyboard.press('r'));
