@@ -2,6 +2,8 @@
 // keeps its place at the centre and an unselected graph is fitted again; a plan transition that
 // the resize interrupted starts again toward the framing for the new size.
 
+import { wakeScene } from './scene-rest.js';
+
 /**
  * Observes `#graph-host`. `camera` carries the motion bookkeeping ({motion, hostSize,
  * cancelMotion}) and the camera operations (revealSelection, animateToView, selectionView).
@@ -22,6 +24,7 @@ export function bindHostResize({ state, hooks, ops, page = globalThis.document }
     if (scene) {
       const element = page.getElementById('graph-3d');
       scene.width(element.clientWidth).height(element.clientHeight);
+      wakeScene(scene);
     } else if (state.selection && !state.preserveNavigationResize) {
       const { x, y, k } = state.viewport;
       state.viewport = { x: x + (size.width - last.width) / 2, y: y + (size.height - last.height) / 2, k };

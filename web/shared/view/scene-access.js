@@ -4,6 +4,7 @@
 
 import { Vector3 } from 'three';
 import { screenPoint } from './scene-math.js';
+import { wakeScene } from './scene-rest.js';
 
 const origin = Object.freeze({ x: 0, y: 0, z: 0 });
 const scratch = new Vector3();
@@ -37,6 +38,7 @@ export function placeCamera(scene, position, target, up = null) {
   scene.cameraPosition({ ...plain(position) }, { ...plain(target) }, 0);
   camera.lookAt(target.x, target.y, target.z);
   camera.updateMatrixWorld();
+  wakeScene(scene);
 }
 
 /**

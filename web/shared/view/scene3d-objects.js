@@ -19,6 +19,7 @@ import { defaultNodeSize } from '../model.js';
 import { iconSvg } from '../icons.js';
 import { visualBox } from '../visuals.js';
 import { blend3DColor } from './colour.js';
+import { wakeScenes } from './scene-rest.js';
 
 const selectedGrowth = 1.3;
 const emissive = { selected: '#b56e0c', other: '#dceaf2' };
@@ -79,7 +80,7 @@ export function createTextureShare(load) {
 }
 
 function loadTexture(url) {
-  const texture = new TextureLoader().load(url);
+  const texture = new TextureLoader().load(url, wakeScenes);
   texture.colorSpace = SRGBColorSpace;
   return texture;
 }

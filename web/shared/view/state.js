@@ -26,7 +26,7 @@ function initialValues(graph) {
     graph3dPositions: new Map(),
     graph3dMeshes: new Map(),
     graph3dLabels: new Map(),
-    graph3dFrame: 0,
+    graph3dFrame: null,
     graph3dFitTimer: 0,
     graph3dSpacing: 1,
     presentationMode: false,

@@ -1,7 +1,8 @@
 // The 3D view: the graph as a force-directed scene in `#graph-3d` (3d-force-graph over three.js,
 // orbit controls) with HTML labels in `#graph-3d-labels`; switching between the 2D and 3D
 // pictures; dimming and selection in the scene; capturing the 3D layout into `graph3dPositions`;
-// fitting and zooming the camera; and the explicit release of every three.js object.
+// fitting and zooming the camera; and the explicit release of every three.js object. The scene
+// draws only while something in it moves (scene-rest.js).
 // Offers: showViewMode, blend3DColor, highlight3D, update3DLabels, capture3DPositions,
 // dispose3DMeshes, destroy3D, render3DGraph, setViewMode, and for fitGraph and zoom in 3D the
 // internal fit3D and zoom3D; registers the actions view-2d and view-3d.
@@ -15,6 +16,7 @@ import { buildLabels, placeLabelPass } from './labels3d.js';
 import { indexById } from './lookup.js';
 import { revealTester } from './reveal.js';
 import { cameraFov, controlsTarget, emptyGraphObjects, placeCamera, placeNodeObjects } from './scene-access.js';
+import { restScene, wakeScene } from './scene-rest.js';
 import { alongDirection, layoutNode3d, linkWeight, nodeWeight, sphereFraming, unitDirection } from './scene-math.js';
 import { disposeNodeObject, nodeObject, restyleNodeObject } from './scene3d-objects.js';
 
@@ -135,7 +137,10 @@ export function createView3d({ state, hooks, ops, actions, page = globalThis.doc
     state.simulation?.stop();
     refreshIndex();
     if (state.graph.nodes.length === 0) {
-      state.graph3d?.graphData({ nodes: [], links: [] });
+      if (state.graph3d) {
+        state.graph3d.graphData({ nodes: [], links: [] });
+        wakeScene(state.graph3d);
+      }
       dispose3DMeshes();
       clearLabels();
       state.graph3dNodes = [];
@@ -170,8 +175,8 @@ export function createView3d({ state, hooks, ops, actions, page = globalThis.doc
     );
     highlight3D();
     if (created) {
-      cancelAnimationFrame(state.graph3dFrame);
-      update3DLabels();
+      state.graph3dFrame?.stop();
+      state.graph3dFrame = restScene(scene, { pass: update3DLabels, element: container() });
     }
 
     clearTimeout(state.graph3dFitTimer);
@@ -224,8 +229,10 @@ export function createView3d({ state, hooks, ops, actions, page = globalThis.doc
       const node = index.nodes.get(id);
       label.classList.toggle('dimmed', !node || !reveal.revealed(node) || !matching.has(id));
     }
+    wakeScene(scene);
   }
 
+  /** One pass of the labels; the scene's rest loop runs it on every frame the scene draws. */
   function update3DLabels() {
     const scene = state.graph3d;
     if (state.viewMode !== '3d' || !scene) return;
@@ -240,15 +247,14 @@ export function createView3d({ state, hooks, ops, actions, page = globalThis.doc
       selectedId: state.selection?.kind === 'node' ? state.selection.id : null,
     });
     ops.positionPreview?.();
-    state.graph3dFrame = requestAnimationFrame(update3DLabels);
   }
 
   function destroy3D() {
     ops.cancelFocusMotion?.();
     clearTimeout(state.graph3dFitTimer);
     state.graph3dFitTimer = 0;
-    cancelAnimationFrame(state.graph3dFrame);
-    state.graph3dFrame = 0;
+    state.graph3dFrame?.stop();
+    state.graph3dFrame = null;
     capture3DPositions();
     const scene = state.graph3d;
     if (scene) {
@@ -313,6 +319,7 @@ export function createView3d({ state, hooks, ops, actions, page = globalThis.doc
     if (!state.timelineActive) {
       placeNodeObjects(scene, state.graph3dNodes);
       scene.zoomToFit(650, 70);
+      wakeScene(scene);
       return;
     }
     const element = container();
@@ -334,6 +341,7 @@ export function createView3d({ state, hooks, ops, actions, page = globalThis.doc
       z: target.z + (position.z - target.z) / factor,
     };
     scene.cameraPosition(moved, target, 300);
+    wakeScene(scene);
   }
 
   actions.register({

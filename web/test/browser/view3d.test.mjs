@@ -473,6 +473,51 @@ test('leaving 3D empties the scene at once; the 2D groups, out of sight and reac
   assert.deepEqual(problems, []);
 });
 
+test('the 3D scene stops drawing once nothing moves, and draws again on input, a selection and a camera motion', { skip, timeout: 90_000 }, async () => {
+  await engine.evaluate(() => {
+    engineTest.load(engineTest.example());
+    engineTest.view.setViewMode('3d');
+    const renderer = engineTest.view.state.graph3d.renderer();
+    const render = renderer.render.bind(renderer);
+    globalThis.sceneFrames = 0;
+    renderer.render = (...args) => {
+      globalThis.sceneFrames += 1;
+      return render(...args);
+    };
+  });
+  // The layout cools for the library's 15 s, then the scene settles.
+  await engine.waitForFunction(() => engineTest.view.state.graph3dFrame.resting, null, { timeout: 30_000, polling: 250 });
+  const framesOver = async (act, ms = 1000) => {
+    const before = await engine.evaluate(() => globalThis.sceneFrames);
+    await act();
+    await engine.waitForTimeout(ms);
+    return (await engine.evaluate(() => globalThis.sceneFrames)) - before;
+  };
+  assert.equal(await framesOver(async () => {}), 0, 'a scene at rest draws no frame');
+
+  const canvas = await engine.locator('#graph-3d canvas').boundingBox();
+  const centre = { x: canvas.x + canvas.width / 2, y: canvas.y + canvas.height / 2 };
+  const poseBefore = await engine.evaluate(() => engineTest.view.captureNavigationView().camera);
+  const wheeled = await framesOver(async () => {
+    await engine.mouse.move(centre.x, centre.y);
+    await engine.mouse.wheel(0, -200);
+  }, 300);
+  assert.ok(wheeled >= 3, `the wheel drew ${wheeled} frames`);
+  assert.notDeepEqual(await engine.evaluate(() => engineTest.view.captureNavigationView().camera), poseBefore, 'the wheel zoomed');
+
+  await engine.waitForFunction(() => engineTest.view.state.graph3dFrame.resting, null, { timeout: 5000 });
+  const selected = await framesOver(() => engine.evaluate(() => engineTest.view.setSelection('node', engineTest.view.state.graph.nodes[3].id)), 300);
+  assert.ok(selected >= 3, `the selection drew ${selected} frames`);
+
+  await engine.waitForFunction(() => engineTest.view.state.graph3dFrame.resting, null, { timeout: 5000 });
+  const returned = await framesOver(() => engine.evaluate(() => engineTest.view.restoreNavigationView({ ...engineTest.view.captureNavigationView(), camera: { x: 0, y: 0, z: 600 } })), 300);
+  assert.ok(returned >= 1, `a camera placement drew ${returned} frames`);
+  await engine.waitForFunction(() => engineTest.view.state.graph3dFrame.resting, null, { timeout: 5000 });
+  assert.equal(await framesOver(async () => {}), 0, 'at rest again');
+  await engine.evaluate(() => engineTest.view.setViewMode('2d'));
+  assert.deepEqual(problems, []);
+});
+
 test('an empty graph switches to 3D without a scene and without an error', { skip, timeout: 30_000 }, async () => {
   const result = await engine.evaluate(() => {
     const { view } = engineTest;
