@@ -41,7 +41,7 @@ export function createAutoLayout(app) {
     state.pointer = null;
     if (state.viewMode === '3d') {
       state.graph3dSpacing = spacingFactors[options.spacing];
-      view.destroy3D?.();
+      view.destroy3D();
       state.graph3dPositions = new Map();
     } else {
       const layout = computeLayout(state.graph, options);

@@ -17,7 +17,7 @@ export async function guardClose(app, page = globalThis.document) {
     view.notify('Save or cancel the open edit before closing the app.', true);
     return false;
   }
-  if (app.ops.submitOpenDetails && !app.ops.submitOpenDetails()) return false;
+  if (!app.ops.submitOpenDetails()) return false;
   setInert(studio, true, page);
   try {
     return await autosave.flush();

@@ -39,7 +39,7 @@ export function bindAppDispatcher(app, page = globalThis.document) {
     }
     const edgeRow = within('[data-select-edge]');
     if (edgeRow) {
-      if (edgeRow.closest('#detail-dialog') && app.ops.submitOpenDetails?.() === false) return;
+      if (edgeRow.closest('#detail-dialog') && !app.ops.submitOpenDetails()) return;
       view.setSelection('edge', edgeRow.getAttribute('data-select-edge'));
       return;
     }
@@ -63,6 +63,6 @@ export function bindEditorDialogDispatcher(app, page = globalThis.document) {
   });
   dialog.addEventListener('cancel', (event) => {
     if (app.studio.deleting) event.preventDefault();
-    else app.ops.onEditorDialogCancel?.(event);
+    else app.ops.onEditorDialogCancel(event);
   });
 }

@@ -33,21 +33,21 @@ export function selectFieldHtml(name, label, choices, selected) {
  */
 export function openEditor(app, { title, kicker = '', body, submit, inDetail = false, fullRender = true, movable = inDetail }) {
   const page = app.page ?? globalThis.document;
-  app.ops.pauseTimeline?.();
-  app.ops.renderTimeline?.();
+  app.ops.pauseTimeline();
+  app.ops.renderTimeline();
   const dialog = page.getElementById(inDetail ? 'detail-dialog' : 'editor-dialog');
   const container = page.getElementById(inDetail ? 'detail-content' : 'dialog-body');
   const closeAction = inDetail ? 'close-detail' : 'close-dialog';
   const formId = inDetail ? 'detail-form' : 'editor-form';
   const errorId = inDetail ? 'detail-error' : 'dialog-error';
   const kickerHtml = kicker ? `<span class="detail-kicker">${escapeHtml(kicker)}</span>` : '';
-  const moveButton = movable ? app.ops.moveButtonHtml?.() ?? '' : '';
+  const moveButton = movable ? app.ops.moveButtonHtml() : '';
   container.innerHTML = `<div class="dialog-head"><div>${kickerHtml}<h2 title="${escapeHtml(title)}">${escapeHtml(title)}</h2></div>${moveButton}<button class="close-dialog" type="button" data-action="${closeAction}" aria-label="Close ${inDetail ? 'details' : 'dialog'}">×</button></div>
 <form id="${formId}" class="dialog-content"><p id="${errorId}" class="dialog-error" role="alert"></p>${body}</form>${inDetail ? '<div id="detail-support" class="detail-support"></div>' : ''}
 <div class="dialog-actions ${inDetail ? 'detail-save-actions' : 'editor-save-actions'}"><button class="button" type="button" data-action="${closeAction}">Cancel</button><button class="button button-primary" type="submit" form="${formId}">Save changes</button></div>`;
   const form = container.querySelector(`#${formId}`);
   showModalForm(dialog);
-  app.ops.makeDialogMovable?.(dialog, movable);
+  app.ops.makeDialogMovable(dialog, movable);
 
   form.addEventListener('submit', (event) => {
     event.preventDefault();

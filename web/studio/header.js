@@ -22,7 +22,7 @@ export function renderHeader({ view, studio, bridge, ops }, page = globalThis.do
 
   const titleButton = $('#graph-title-button');
   if (titleButton.textContent !== `${title} ✎`) titleButton.innerHTML = `${escapeHtml(title)} <span aria-hidden="true">✎</span>`;
-  ops.refreshDescription?.();
+  ops.refreshDescription();
   writeProperty($('#presentation-graph-header'), 'hidden', !presenting);
   writeText($('#presentation-graph-title'), title);
   writeProperty($('#dirty-dot'), 'hidden', !studio.isDirty);
@@ -61,7 +61,7 @@ export function renderHeader({ view, studio, bridge, ops }, page = globalThis.do
   writeAttribute($('[data-action="view-3d"]'), 'aria-pressed', String(state.viewMode === '3d'));
   writeProperty($('[data-action="auto-layout"]'), 'disabled', layoutUnavailable(state));
 
-  ops.renderTimeline?.();
-  view.renderNavigation?.();
+  ops.renderTimeline();
+  view.renderNavigation();
   state.graph3d?.enableNodeDrag?.(!state.timelineActive && !presenting);
 }

@@ -20,7 +20,7 @@ export function loadGraph(app, document, assets, unsaved = false, page = globalT
   state.navigationOverview = null;
   state.preserveNavigationResize = false;
 
-  ops.pauseTimeline?.();
+  ops.pauseTimeline();
   state.timelineActive = false;
   state.timelinePosition = 0;
   state.timelineSignature = '';
@@ -29,7 +29,7 @@ export function loadGraph(app, document, assets, unsaved = false, page = globalT
 
   state.simulation?.stop();
   for (const url of studio.objectUrls.values()) URL.revokeObjectURL(url);
-  view.destroy3D?.();
+  view.destroy3D();
   state.graph3dSpacing = 1;
   state.simNodes = [];
   state.pointer = null;
@@ -40,7 +40,7 @@ export function loadGraph(app, document, assets, unsaved = false, page = globalT
   studio.objectUrls = new Map();
   state.selection = null;
   studio.detailsOpen = false;
-  view.closePreviewViewer?.();
+  view.closePreviewViewer();
   state.typeFilter = 'all';
   state.linkTypeFilter = 'all';
   state.search = '';
@@ -50,7 +50,7 @@ export function loadGraph(app, document, assets, unsaved = false, page = globalT
   state.positions = positionMap(document.layout?.positions2d, ['x', 'y']);
   state.graph3dPositions = positionMap(document.layout?.positions3d, ['x', 'y', 'z']);
   state.viewMode = document.layout?.mode === '3d' ? '3d' : '2d';
-  view.showViewMode?.();
+  view.showViewMode();
 
   studio.changeCount += 1;
   studio.attachTarget = null;

@@ -32,7 +32,7 @@ export function installPresentation(app, page = globalThis.document) {
     }
     closeDialog(page.getElementById('editor-dialog'));
     closeDialog(page.getElementById('planning-dialog'));
-    ops.closeDetails?.();
+    ops.closeDetails();
     view.closePreviewViewer();
     state.presentationMode = true;
     // The reveal timeline's operation: the layout held still and captured, nothing marked changed.
@@ -54,7 +54,7 @@ export function installPresentation(app, page = globalThis.document) {
   function togglePresentation() {
     view.cancelFocusMotion();
     const before = hostSize();
-    ops.pauseTimeline?.();
+    ops.pauseTimeline();
     if (state.presentationMode) leave();
     else if (!enter()) return;
 

@@ -60,7 +60,7 @@ export function installTypes(app) {
     page.getElementById('dialog-body').innerHTML = `<div class="dialog-head"><div><span class="detail-kicker">GRAPH / TYPES</span><h2 title="Graph types">Graph types</h2></div><button class="close-dialog" type="button" data-action="close-dialog" aria-label="Close dialog">×</button></div>
 <div class="dialog-content"><p class="muted-copy">${escapeHtml(introduction)}</p>${typesSectionHtml(graph(), 'node', 'NODE TYPES', '＋ Add node type')}${typesSectionHtml(graph(), 'edge', 'RELATIONSHIP TYPES', '＋ Add relationship type')}</div>`;
     if (!dialog.open) {
-      app.ops.makeDialogMovable?.(dialog, false);
+      app.ops.makeDialogMovable(dialog, false);
       dialog.showModal();
     }
   }

@@ -30,7 +30,7 @@ function start() {
     for (const mode of ['2d', '3d']) {
       page.querySelector(`.case-tools [data-action="view-${mode}"]`).setAttribute('aria-pressed', String(state.viewMode === mode));
     }
-    view.renderNavigation?.();
+    view.renderNavigation();
   };
 
   view = createGraphView({
@@ -56,7 +56,7 @@ function start() {
     view.handleAction(button.getAttribute('data-action'), button);
   });
 
-  view.showViewMode?.();
+  view.showViewMode();
   renderHeader();
   view.renderGraph();
   // Nodes stay where the first render placed them; stored positions are fixed points there.
@@ -64,11 +64,11 @@ function start() {
   view.captureLayout();
 
   if ((graph.navigation?.steps?.length ?? 0) > 0) {
-    view.openNavigation?.();
-    view.visitNavigation?.(0);
+    view.openNavigation();
+    view.visitNavigation(0);
   }
 
-  globalThis.addEventListener('pagehide', () => view.clearAudioPlayers?.($('preview-content')));
+  globalThis.addEventListener('pagehide', () => view.clearAudioPlayers($('preview-content')));
 }
 
 try {

@@ -120,7 +120,7 @@ export function createCameraMotion(context) {
     easeMotion((e) => {
       motion.revealing = e < 1;
       placeCamera(scene, alongDirection(camera, travel, e), alongDirection(target, travel, e));
-      ops.positionPreview?.();
+      ops.positionPreview();
     });
   }
 
@@ -170,7 +170,7 @@ export function createCameraMotion(context) {
         state.viewport = recentredViewport(snapshot, width, height);
         ops.applyViewport();
       }
-      ops.positionPreview?.();
+      ops.positionPreview();
     }
 
     function apply(t) {
@@ -189,7 +189,7 @@ export function createCameraMotion(context) {
       const direction = turnedDirection(directions[0], directions[1], e);
       const up = blendedUp(start.up ?? scene.camera().up, snapshot.up ?? scene.camera().up, e);
       placeCamera(scene, alongDirection(view.center, direction, distance), view.center, up);
-      ops.positionPreview?.();
+      ops.positionPreview();
     }
 
     function finish() {

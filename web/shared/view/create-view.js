@@ -4,9 +4,10 @@
 // and returns the `state` record followed by the operations in their fixed order. Creation draws
 // nothing: the caller fills the state, then renders.
 //
-// Modules call each other through one shared table of operations, so that a module added later
-// (3D, camera motion, preview, plan) plugs into the same calls; an operation whose module is not
-// part of the engine is absent from the record rather than present and doing nothing.
+// Modules call each other through one shared table of operations, which also holds the inner
+// operations that only the modules use (the 3D fit and zoom, the camera's framings and motion).
+// Every module is always part of the engine, so callers call operations plainly; an operation of
+// the record that no module supplies stops the creation.
 
 import { createActions } from './actions.js';
 import { createAudioPlayers } from './audio-player.js';
@@ -44,10 +45,11 @@ export const operationOrder = Object.freeze([
 ]);
 
 /**
- * The engine over `graph`, loading attachments through `attachments` ({url, allowExternalOpen,
- * filesTypedByName, transcript}) and calling the optional `hooks` at their moments.
+ * The engine's state and its whole table of operations, the inner ones included, over `graph`,
+ * loading attachments through `attachments` ({url, allowExternalOpen, filesTypedByName,
+ * transcript}) and calling the optional `hooks` at their moments.
  */
-export function createGraphView({ graph, attachments = {}, hooks = {} } = {}, page = globalThis.document) {
+export function assembleGraphView({ graph, attachments = {}, hooks = {} } = {}, page = globalThis.document) {
   const onAssign = {};
   const state = createViewState(graph, onAssign);
   const ops = {};
@@ -85,7 +87,16 @@ export function createGraphView({ graph, attachments = {}, hooks = {} } = {}, pa
     'zoom-out': () => ops.zoom(1 / 1.23),
   });
 
+  return { state, ops };
+}
+
+/** The engine record: the `state` followed by the operations of `operationOrder`. */
+export function createGraphView(options, page = globalThis.document) {
+  const { state, ops } = assembleGraphView(options, page);
   const view = { state };
-  for (const name of operationOrder) if (ops[name]) view[name] = ops[name];
+  for (const name of operationOrder) {
+    if (typeof ops[name] !== 'function') throw new Error(`The view engine has no operation ${name}.`);
+    view[name] = ops[name];
+  }
   return view;
 }

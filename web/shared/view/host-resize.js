@@ -43,11 +43,11 @@ export function bindHostResize({ state, hooks, ops, page = globalThis.document }
     last = size;
 
     if (interrupted && state.navigationActive) {
-      if (state.navigationOverview || ops.isFullGraphStep?.()) camera.animateToView(state.navigationView);
-      else ops.visitNavigation?.(state.navigationIndex, { savedView: camera.selectionView() });
+      if (state.navigationOverview || ops.isFullGraphStep()) camera.animateToView(state.navigationView);
+      else ops.visitNavigation(state.navigationIndex, { savedView: camera.selectionView() });
     }
     state.preserveNavigationResize = false;
-    ops.positionPreview?.();
+    ops.positionPreview();
   }
 
   new Observer(resized).observe(host);

@@ -34,7 +34,7 @@ export function createPreview(context, posters) {
   const overlay = () => byId('graph-preview');
   const hub = () => byId('preview-hub');
   const strip = () => byId('preview-cards');
-  const urlOf = (entry) => attachments.url?.(entry) ?? null;
+  const urlOf = (entry) => attachments.url(entry) ?? null;
   const hasTranscript = (entry) =>
     entry.kind === 'audio' && Boolean(entry.transcriptId) && findById(state.graph.attachments, entry.transcriptId) !== undefined;
 
@@ -181,7 +181,7 @@ export function createPreview(context, posters) {
     const element = overlay();
     if (!element) return;
     const item = ops.selectedItem();
-    if (!item || ops.itemDisplayed?.(item) === false) {
+    if (!item || !ops.itemDisplayed(item)) {
       hide();
       return;
     }
@@ -298,7 +298,7 @@ export function createPreview(context, posters) {
 
   actions.register({
     'preview-page': (element) => dwell.move(Number(element.getAttribute('data-step')), true),
-    'view-preview': (element) => ops.openPreviewViewer?.(Number(element.getAttribute('data-index'))),
+    'view-preview': (element) => ops.openPreviewViewer(Number(element.getAttribute('data-index'))),
   });
 
   return {

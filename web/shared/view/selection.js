@@ -14,7 +14,7 @@ const focusTargets = [
 
 export function createSelection({ state, hooks, ops, page = globalThis.document }) {
   function setSelection(kind, id, { focus = true } = {}) {
-    ops.cancelFocusMotion?.();
+    ops.cancelFocusMotion();
     hooks.onPause?.();
     const item = findById(kind === 'node' ? state.graph.nodes : state.graph.edges, id);
 
@@ -26,14 +26,14 @@ export function createSelection({ state, hooks, ops, page = globalThis.document 
       }
     }
 
-    ops.closePreviewViewer?.();
+    ops.closePreviewViewer();
     hooks.onClearDetails?.();
     state.selection = kind && id ? { kind, id } : null;
     state.previewPage = 0;
-    if (focus) ops.revealSelection?.();
+    if (focus) ops.revealSelection();
 
     hooks.onSelection?.();
-    ops.renderPreview?.();
+    ops.renderPreview();
     ops.highlightGraph();
     hooks.onTimelineRender?.();
 

@@ -102,7 +102,7 @@ export function createSnapshots({ state, ops }, { cancelMotion, hostSize }) {
     cancelMotion();
     if (!snapshot) return;
     state.preserveNavigationResize = true;
-    if (snapshot.mode !== state.viewMode) ops.setViewMode?.(snapshot.mode);
+    if (snapshot.mode !== state.viewMode) ops.setViewMode(snapshot.mode);
     clearTimeout(state.graph3dFitTimer);
     state.graph3dFitTimer = 0;
     if (state.viewMode !== '3d') {

@@ -50,7 +50,7 @@ export function createView2d({ state, ops, page = globalThis.document }) {
     const group = viewportGroup();
     // The preview goes first: it reads the host's size, which after the transform write would make
     // the browser lay the picture out at once and then, after the preview's own writes, again.
-    ops.positionPreview?.();
+    ops.positionPreview();
     // Writing the same transform again still makes the browser lay out every text of the picture.
     if (group && group.getAttribute('transform') !== transform) group.setAttribute('transform', transform);
   }
@@ -83,12 +83,12 @@ export function createView2d({ state, ops, page = globalThis.document }) {
   }
 
   function render2D() {
-    ops.cancelFocusMotion?.();
+    ops.cancelFocusMotion();
     state.simulation?.stop();
     // The area of the fit at the end is measured before the drawing changes: measured after, it
     // would make the browser style and lay out every new group at once, and lay out every label
     // again in the frame once the fit has scaled them.
-    const fitted = !state.timelineActive && !(state.presentationMode && ops.overviewView);
+    const fitted = !state.timelineActive && !state.presentationMode;
     const area = fitted ? hostArea() : null;
     const viewport = viewportGroup();
 
@@ -116,7 +116,7 @@ export function createView2d({ state, ops, page = globalThis.document }) {
           positions: state.positions,
           typeOf,
           edgeTypeOf: (edge) => edgeTypes.get(edge.typeId),
-          afterDraw: () => ops.positionPreview?.(),
+          afterDraw: () => ops.positionPreview(),
         }),
       };
       highlighted = drawing.groups.map((entry) => ({ ...entry, shown: undefined, opacity: undefined, selected: undefined }));
@@ -157,11 +157,11 @@ export function createView2d({ state, ops, page = globalThis.document }) {
   }
 
   function renderGraph() {
-    if (state.viewMode !== '3d' || !ops.render3DGraph) {
+    if (state.viewMode !== '3d') {
       render2D();
       return;
     }
-    ops.cancelFocusMotion?.();
+    ops.cancelFocusMotion();
     try {
       ops.render3DGraph();
     } catch (error) {
@@ -212,7 +212,7 @@ export function createView2d({ state, ops, page = globalThis.document }) {
     // no opacity leaves it as it is, so that a second highlight in the same frame cannot turn the
     // fades of the first back on.
     if (fading > 0) page.getElementById('graph-svg')?.classList.toggle('no-fade', fading > fadeLimit);
-    ops.highlight3D?.();
+    ops.highlight3D();
   }
 
   /** The part of the host inside the window, where a fit places the graph; null while it has no size. */
@@ -237,23 +237,23 @@ export function createView2d({ state, ops, page = globalThis.document }) {
   }
 
   function fitGraph() {
-    ops.cancelFocusMotion?.();
+    ops.cancelFocusMotion();
     // Presenting, the overview framing of either picture; in 3D the camera's fit.
-    if (state.presentationMode && ops.overviewView) {
+    if (state.presentationMode) {
       ops.restoreNavigationView(ops.overviewView());
       return;
     }
     if (state.viewMode === '3d') {
-      ops.fit3D?.();
+      ops.fit3D();
       return;
     }
     fitInto(hostArea());
   }
 
   function zoom(factor) {
-    ops.cancelFocusMotion?.();
+    ops.cancelFocusMotion();
     if (state.viewMode === '3d') {
-      ops.zoom3D?.(factor);
+      ops.zoom3D(factor);
       return;
     }
     const element = host();
@@ -265,7 +265,7 @@ export function createView2d({ state, ops, page = globalThis.document }) {
   function captureLayout() {
     pinPositions(state.simNodes, ['x', 'y']);
     pinPositions(state.graph3dNodes, ['x', 'y', 'z']);
-    ops.capture3DPositions?.();
+    ops.capture3DPositions();
     for (const node of state.simNodes) {
       if (Number.isFinite(node.x) && Number.isFinite(node.y)) state.positions.set(node.id, { x: node.x, y: node.y });
     }

@@ -246,11 +246,11 @@ export function createView3d({ state, hooks, ops, actions, page = globalThis.doc
       height: element?.clientHeight ?? 0,
       selectedId: state.selection?.kind === 'node' ? state.selection.id : null,
     });
-    ops.positionPreview?.();
+    ops.positionPreview();
   }
 
   function destroy3D() {
-    ops.cancelFocusMotion?.();
+    ops.cancelFocusMotion();
     clearTimeout(state.graph3dFitTimer);
     state.graph3dFitTimer = 0;
     state.graph3dFrame?.stop();
@@ -275,7 +275,7 @@ export function createView3d({ state, hooks, ops, actions, page = globalThis.doc
   }
 
   function setViewMode(mode) {
-    ops.cancelFocusMotion?.();
+    ops.cancelFocusMotion();
     const next = mode === '3d' ? '3d' : '2d';
     if (next === state.viewMode) return;
     hooks.onPause?.();
@@ -304,12 +304,12 @@ export function createView3d({ state, hooks, ops, actions, page = globalThis.doc
     if (state.viewMode !== previous) {
       if (state.navigationActive) {
         state.navigationOverview = null;
-        state.navigationView = ops.overviewView?.() ?? null;
+        state.navigationView = ops.overviewView();
       }
       hooks.onChanged?.();
     }
     hooks.onHeader?.();
-    ops.positionPreview?.();
+    ops.positionPreview();
   }
 
   /** The 3D branch of fitGraph: the library's animated fit, or an instant one under the timeline. */

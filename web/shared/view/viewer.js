@@ -38,7 +38,7 @@ export function createViewer(context, dwell) {
   function release() {
     state.viewerFollowsPlan = false;
     runCleanups();
-    ops.clearAudioPlayers?.(content());
+    ops.clearAudioPlayers(content());
     if (dialog()?.open) dialog().close();
     const graphHost = host();
     if (graphHost) graphHost.inert = false;
@@ -64,11 +64,11 @@ export function createViewer(context, dwell) {
     if (!entry || !element || !body) return;
     dwell.reset();
     runCleanups();
-    ops.clearAudioPlayers?.(body);
+    ops.clearAudioPlayers(body);
 
     state.viewerIndex = position;
     state.viewerFollowsPlan = state.presentationMode && state.navigationActive && followsPlan;
-    const url = attachments.url?.(entry) ?? null;
+    const url = attachments.url(entry) ?? null;
     body.innerHTML = viewerMarkup({
       entry,
       index: position,
@@ -95,7 +95,7 @@ export function createViewer(context, dwell) {
     }
 
     cleanups.pdf = bindPdfFullscreen(body.querySelector('.viewer-pdf-shell'));
-    ops.hydrateAudioPlayers?.(body);
+    ops.hydrateAudioPlayers(body);
     if (state.presentationMode) cleanups.autoplay = autoplayMedia(body);
   }
 
@@ -151,7 +151,7 @@ export function createViewer(context, dwell) {
   actions.register({
     'close-viewer': () => dismissPreviewViewer(),
     'viewer-return-graph': () => {
-      if (state.viewerFollowsPlan) ops.toggleNavigationGraph?.();
+      if (state.viewerFollowsPlan) ops.toggleNavigationGraph();
     },
     'viewer-step': (button) => {
       if (!state.viewerFollowsPlan) openPreviewViewer(state.viewerIndex + Number(button.getAttribute('data-step')));

@@ -25,7 +25,7 @@ function mediaHtml(app, attachment, url) {
     return `<img src="${escapeHtml(url)}" alt="${escapeHtml(attachment.description || attachment.name)}">`;
   }
   if (mime.startsWith('video/')) return `<video src="${escapeHtml(url)}" controls preload="metadata"></video>`;
-  if (isAudioAttachment(attachment)) return app.view.audioMarkup?.(attachment, url) ?? '';
+  if (isAudioAttachment(attachment)) return app.view.audioMarkup(attachment, url);
   return '';
 }
 
@@ -49,7 +49,7 @@ function cardHtml(app, attachment, index, expanded) {
   const name = escapeHtml(attachment.name);
   const contentId = `attachment-content-${index - 1}`;
   const url = attachmentUrl(app, attachment);
-  const handle = app.ops.sortHandleHtml?.(`Reorder attachment ${index}: ${attachment.name}`) ?? '';
+  const handle = app.ops.sortHandleHtml(`Reorder attachment ${index}: ${attachment.name}`);
   const description = attachment.description ? `<p class="attachment-description">${escapeHtml(attachment.description)}</p>` : '';
   const source = attachment.source ? `<small>Source: ${escapeHtml(attachment.source)}</small>` : '';
   const links = url

@@ -58,6 +58,6 @@ export function installAttachments(app, page = globalThis.document) {
 
   const cards = page.getElementById('detail-content');
   if (cards) {
-    app.ops.makeSortable?.(cards, (from, to) => moveAttachment(app, from, to), () => !state.presentationMode && Boolean(view.selectedItem()));
+    app.ops.makeSortable(cards, (from, to) => moveAttachment(app, from, to), () => !state.presentationMode && Boolean(view.selectedItem()));
   }
 }

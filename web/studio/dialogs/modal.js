@@ -25,7 +25,7 @@ function tabStops(dialog) {
 }
 
 function install(page) {
-  const view = page.defaultView;
+  const pageWindow = page.defaultView;
   const forms = [];
   // The form dialog that takes the keyboard: the last one opened that is still open, unless a
   // dialog shown with showModal() is open above it.
@@ -42,12 +42,12 @@ function install(page) {
   );
   // On the window and in the bubbling phase: what the page's own handlers answered comes first,
   // as for the browser's own Escape of a modal dialog.
-  view.addEventListener('keydown', (event) => {
+  pageWindow.addEventListener('keydown', (event) => {
     const dialog = topmost();
     if (!dialog || event.defaultPrevented || event.isComposing) return;
     if (event.key === 'Escape') {
       event.preventDefault();
-      if (dialog.dispatchEvent(new view.Event('cancel', { cancelable: true }))) dialog.close();
+      if (dialog.dispatchEvent(new pageWindow.Event('cancel', { cancelable: true }))) dialog.close();
     } else if (event.key === 'Tab' && !event.altKey && !event.ctrlKey && !event.metaKey) {
       const stops = tabStops(dialog);
       if (stops.length === 0) return;
@@ -61,17 +61,17 @@ function install(page) {
   });
   // A click on a backdrop is a click on its dialog, as one on ::backdrop is: taken before anything
   // on the page sees it.
-  view.addEventListener(
+  pageWindow.addEventListener(
     'click',
     (event) => {
       const backdrop = event.target;
-      if (!(backdrop instanceof view.Element) || !backdrop.classList.contains('dialog-backdrop')) return;
+      if (!(backdrop instanceof pageWindow.Element) || !backdrop.classList.contains('dialog-backdrop')) return;
       event.stopImmediatePropagation();
       const dialog = backdrop.previousElementSibling;
       if (!isModalForm(dialog)) return;
       const { clientX, clientY, screenX, screenY, button, buttons, detail, altKey, ctrlKey, metaKey, shiftKey } = event;
       const init = { bubbles: true, cancelable: true, composed: true, clientX, clientY, screenX, screenY, button, buttons, detail, altKey, ctrlKey, metaKey, shiftKey };
-      dialog.dispatchEvent(new view.MouseEvent('click', init));
+      dialog.dispatchEvent(new pageWindow.MouseEvent('click', init));
     },
     true,
   );

@@ -29,7 +29,7 @@ const keySteps = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], Arr
 const undoes = new WeakMap();
 
 /** Makes `dialog` movable and resizable while `enabled`; any earlier set-up is removed first. */
-export function makeDialogMovable(dialog, enabled, view = globalThis) {
+export function makeDialogMovable(dialog, enabled, pageWindow = globalThis) {
   undoes.get(dialog)?.();
   undoes.delete(dialog);
   if (!enabled) return;
@@ -48,8 +48,8 @@ export function makeDialogMovable(dialog, enabled, view = globalThis) {
   function place(x, y) {
     const { width, height } = box();
     dialog.classList.add('dialog-positioned');
-    dialog.style.left = `${clampPlace(x, width, view.innerWidth)}px`;
-    dialog.style.top = `${clampPlace(y, height, view.innerHeight)}px`;
+    dialog.style.left = `${clampPlace(x, width, pageWindow.innerWidth)}px`;
+    dialog.style.top = `${clampPlace(y, height, pageWindow.innerHeight)}px`;
   }
   function resize(width, height) {
     const corner = box();
@@ -57,8 +57,8 @@ export function makeDialogMovable(dialog, enabled, view = globalThis) {
     const left = parseFloat(dialog.style.left);
     const top = parseFloat(dialog.style.top);
     dialog.classList.add('dialog-resized');
-    dialog.style.width = `${clampSize(width, minWidth, left, view.innerWidth)}px`;
-    dialog.style.height = `${clampSize(height, minHeight, top, view.innerHeight)}px`;
+    dialog.style.width = `${clampSize(width, minWidth, left, pageWindow.innerWidth)}px`;
+    dialog.style.height = `${clampSize(height, minHeight, top, pageWindow.innerHeight)}px`;
   }
 
   let gesture = null;
@@ -111,13 +111,13 @@ export function makeDialogMovable(dialog, enabled, view = globalThis) {
   dialog.addEventListener('pointermove', onPointerMove);
   for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) dialog.addEventListener(type, end);
   dialog.addEventListener('keydown', onKeyDown);
-  view.addEventListener('resize', keepInside);
-  view.addEventListener('blur', end);
-  view.addEventListener('pagehide', end);
-  const observer = new view.ResizeObserver(() => {
+  pageWindow.addEventListener('resize', keepInside);
+  pageWindow.addEventListener('blur', end);
+  pageWindow.addEventListener('pagehide', end);
+  const observer = new pageWindow.ResizeObserver(() => {
     if (dialog.classList.contains('dialog-positioned') && !gesture) {
       const now = box();
-      if (now.left + now.width > view.innerWidth - margin || now.top + now.height > view.innerHeight - margin) place(now.left, now.top);
+      if (now.left + now.width > pageWindow.innerWidth - margin || now.top + now.height > pageWindow.innerHeight - margin) place(now.left, now.top);
     }
   });
   observer.observe(dialog);
@@ -128,9 +128,9 @@ export function makeDialogMovable(dialog, enabled, view = globalThis) {
     for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) dialog.removeEventListener(type, end);
     dialog.removeEventListener('keydown', onKeyDown);
     dialog.removeEventListener('close', undoOnClose);
-    view.removeEventListener('resize', keepInside);
-    view.removeEventListener('blur', end);
-    view.removeEventListener('pagehide', end);
+    pageWindow.removeEventListener('resize', keepInside);
+    pageWindow.removeEventListener('blur', end);
+    pageWindow.removeEventListener('pagehide', end);
     observer.disconnect();
     grip.remove();
     dialog.classList.remove('movable-dialog', 'dialog-positioned', 'dialog-resized', 'dialog-dragging', 'dialog-resizing');

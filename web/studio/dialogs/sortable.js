@@ -40,7 +40,7 @@ export function edgeScrollSpeed(at, start, end) {
  */
 export function autoScrollWhileDragging(list, orientation, isActive) {
   const page = list.ownerDocument;
-  const view = page.defaultView;
+  const pageWindow = page.defaultView;
   const vertical = orientation !== 'horizontal';
   const scroller = scrollerOf(list, vertical);
   if (!scroller) return () => {};
@@ -53,7 +53,7 @@ export function autoScrollWhileDragging(list, orientation, isActive) {
     if (!list.isConnected || !isActive() || !pointer) return;
     const box = scroller.getBoundingClientRect();
     const start = Math.max(vertical ? box.top : box.left, 0);
-    const end = Math.min(vertical ? box.bottom : box.right, vertical ? view.innerHeight : view.innerWidth);
+    const end = Math.min(vertical ? box.bottom : box.right, vertical ? pageWindow.innerHeight : pageWindow.innerWidth);
     const across = vertical ? pointer.x : pointer.y;
     const inside = vertical ? across >= box.left && across <= box.right : across >= box.top && across <= box.bottom;
     const speed = inside ? edgeScrollSpeed(vertical ? pointer.y : pointer.x, start, end) : 0;
@@ -64,13 +64,13 @@ export function autoScrollWhileDragging(list, orientation, isActive) {
     const limit = vertical ? scroller.scrollHeight - scroller.clientHeight : scroller.scrollWidth - scroller.clientWidth;
     const before = scroller[key];
     scroller[key] = Math.max(0, Math.min(limit, before + (speed * elapsed) / 1000));
-    if (scroller[key] !== before) frame = view.requestAnimationFrame(step);
+    if (scroller[key] !== before) frame = pageWindow.requestAnimationFrame(step);
   }
   function onDragOver(event) {
     pointer = { x: event.clientX, y: event.clientY };
     if (!frame) {
       last = null;
-      frame = view.requestAnimationFrame(step);
+      frame = pageWindow.requestAnimationFrame(step);
     }
   }
   function onDragLeave(event) {
@@ -81,7 +81,7 @@ export function autoScrollWhileDragging(list, orientation, isActive) {
   return () => {
     page.removeEventListener('dragover', onDragOver);
     page.removeEventListener('dragleave', onDragLeave);
-    if (frame) view.cancelAnimationFrame(frame);
+    if (frame) pageWindow.cancelAnimationFrame(frame);
     frame = 0;
   };
 }
@@ -94,7 +94,7 @@ export function autoScrollWhileDragging(list, orientation, isActive) {
  */
 export function makeSortable(list, move, maySort = () => true, orientation = 'vertical') {
   const page = list.ownerDocument;
-  const view = page.defaultView;
+  const pageWindow = page.defaultView;
   const rows = () => [...list.querySelectorAll('[data-sort-row]')];
   let dragged = null;
   let stopScrolling = () => {};
@@ -143,7 +143,7 @@ export function makeSortable(list, move, maySort = () => true, orientation = 've
   const dialog = list.closest('dialog');
   page.addEventListener('drop', clear);
   page.addEventListener('dragend', clear);
-  view.addEventListener('blur', clear);
+  pageWindow.addEventListener('blur', clear);
   dialog?.addEventListener('close', clear);
 
   const keys = orientation === 'horizontal'
@@ -166,7 +166,7 @@ export function makeSortable(list, move, maySort = () => true, orientation = 've
     clear();
     page.removeEventListener('drop', clear);
     page.removeEventListener('dragend', clear);
-    view.removeEventListener('blur', clear);
+    pageWindow.removeEventListener('blur', clear);
     dialog?.removeEventListener('close', clear);
   };
 }

@@ -31,7 +31,7 @@ export function deleteSelection(app, confirm = (question) => globalThis.confirm(
   if (!confirm(deleteQuestion(kind, item, linkCount))) return;
   if (kind === 'node') removeNode(state, item.id);
   else state.graph.edges = state.graph.edges.filter((edge) => edge.id !== item.id);
-  app.ops.pruneAttachments?.();
+  app.ops.pruneAttachments();
   state.selection = null;
   app.ops.markChanged();
   app.ops.renderAll();

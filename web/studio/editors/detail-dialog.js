@@ -25,7 +25,7 @@ export function createDetailDialog(app, page = globalThis.document) {
   const content = page.getElementById('detail-content');
 
   function clearPlayers() {
-    view.clearAudioPlayers?.(content);
+    view.clearAudioPlayers(content);
   }
 
   function renderDetails() {
@@ -54,13 +54,13 @@ export function createDetailDialog(app, page = globalThis.document) {
     const support = page.getElementById('detail-support');
     support.innerHTML = `<section class="detail-section"><h3>${isNode ? 'ATTACHED' : 'SUPPORTING'} FILES · ${ids.length}</h3>
 <p class="muted-copy">File changes save immediately. Use Save changes below to apply the form.</p>
-${app.ops.attachmentListHtml?.(ids, expanded) ?? ''}
+${app.ops.attachmentListHtml(ids, expanded)}
 <button class="button" type="button" data-action="add-file">＋ Add file</button>
 <button class="button" type="button" data-action="add-audio-transcript">＋ Audio + transcript</button>
 <p class="muted-copy">For an Ulmarod audio export, select audio.wav and transcript.json together.</p></section>
 ${isNode ? connectionsHtml(view.state.graph, item) : ''}
 <div class="inspector-actions"><button class="button danger" type="button" data-action="${isNode ? 'delete-node' : 'delete-edge'}">Delete ${isNode ? 'node' : 'link'}</button></div>`;
-    view.hydrateAudioPlayers?.(support);
+    view.hydrateAudioPlayers(support);
   }
 
   function submitOpenDetails() {
@@ -74,7 +74,7 @@ ${isNode ? connectionsHtml(view.state.graph, item) : ''}
     clearPlayers();
     studio.detailsOpen = false;
     studio.detailFormKey = null;
-    view.renderPreview?.();
+    view.renderPreview();
   }
 
   function closeDetails() {

@@ -49,18 +49,18 @@ export function openLinkEditor(app, link = undefined, sourceId = undefined, inDe
       selectFieldHtml('targetId', 'To node', nodeChoices, target) +
       inputFieldHtml('status', 'Status / qualifier', link?.status ?? '', 'placeholder="e.g. alleged, established, illustrative"') +
       textareaFieldHtml('notes', 'Notes', link?.notes ?? '') +
-      (app.ops.revealFieldsHtml?.(link, true) ?? ''),
+      app.ops.revealFieldsHtml(link, true),
     submit(data) {
       const values = Object.fromEntries(['sourceId', 'targetId', 'typeId', 'status', 'notes'].map((key) => [key, String(data.get(key) ?? '')]));
       const checked = checkedLink(document, values);
-      app.ops.checkRevealFields?.(data);
+      app.ops.checkRevealFields(data);
       let stored = link;
       if (stored) Object.assign(stored, checked);
       else {
         stored = { id: newId('edge'), ...checked, attachmentIds: [] };
         document.edges.push(stored);
       }
-      app.ops.applyRevealFields?.(stored, data);
+      app.ops.applyRevealFields(stored, data);
       view.state.selection = { kind: 'edge', id: stored.id };
       app.studio.detailsOpen = true;
       view.state.previewPage = 0;
@@ -75,6 +75,6 @@ export function openLinkEditor(app, link = undefined, sourceId = undefined, inDe
   };
   relationship.addEventListener('change', relabel);
   relabel();
-  app.ops.bindRevealFields?.(form, true);
+  app.ops.bindRevealFields(form, true);
   return form;
 }

@@ -28,13 +28,13 @@ export function openNodeEditor(app, node = undefined, inDetail = false) {
       selectFieldHtml('typeId', 'Node type', document.nodeTypes.map((type) => [type.id, type.label]), typeId) +
       inputFieldHtml('label', labelText(document, typeId), node?.label ?? '', 'required maxlength="160"') +
       textareaFieldHtml('notes', 'Notes', node ? view.notesWithDetails(node) : '') +
-      (app.ops.revealFieldsHtml?.(node, false) ?? '') +
+      app.ops.revealFieldsHtml(node, false) +
       nodeAppearanceHtml(node, typeOf(typeId), document.nodeTypes, inDetail),
     submit(data) {
       const overrides = appearance.overrides();
       const label = String(data.get('label') ?? '').trim();
       if (label === '') throw new Error('Give this node a name.');
-      app.ops.checkRevealFields?.(data);
+      app.ops.checkRevealFields(data);
       const fields = { typeId: String(data.get('typeId')), label, notes: String(data.get('notes') ?? '').trim() };
       let stored = node;
       if (stored) {
@@ -46,7 +46,7 @@ export function openNodeEditor(app, node = undefined, inDetail = false) {
         if (Object.keys(overrides).length > 0) stored.appearance = overrides;
         document.nodes.push(stored);
       }
-      app.ops.applyRevealFields?.(stored, data);
+      app.ops.applyRevealFields(stored, data);
       view.state.selection = { kind: 'node', id: stored.id };
       app.studio.detailsOpen = true;
       view.state.previewPage = 0;
@@ -59,6 +59,6 @@ export function openNodeEditor(app, node = undefined, inDetail = false) {
     form.querySelector('[name="label"]').previousElementSibling.textContent = labelText(document, typeSelect.value);
     appearance.refresh();
   });
-  app.ops.bindRevealFields?.(form, false);
+  app.ops.bindRevealFields(form, false);
   return form;
 }

@@ -40,7 +40,7 @@ export async function exportPresentationNative(app, dialog) {
   const { studio, view, bridge } = app;
   // Another native operation holds the inert page; ending this export must not release it.
   if (otherOperation(studio)) return;
-  if (app.ops.submitOpenDetails && !app.ops.submitOpenDetails()) return;
+  if (!app.ops.submitOpenDetails()) return;
   const signal = begin(app, dialog, 'presentation');
   try {
     if (!(await app.autosave.flush({ force: true }))) throw new Error('Save the graph successfully before exporting.');

@@ -9,8 +9,8 @@ import { editorDialog } from './saved-graphs.js';
 
 /** Shows the "Start a graph" choices. */
 export function openNewGraphDialog(app) {
-  app.ops.pauseTimeline?.();
-  app.ops.renderTimeline?.();
+  app.ops.pauseTimeline();
+  app.ops.renderTimeline();
   const { dialog, body } = editorDialog(app);
   body.innerHTML = newGraphHtml(app.bridge.storageLabel);
   if (!dialog.open) dialog.showModal();
@@ -28,8 +28,8 @@ export async function loadTemplate(app, document, timeline = false) {
       editorDialog(app).dialog.close();
       loadGraph(app, document, assets, true, app.page ?? globalThis.document);
       if (timeline) {
-        app.ops.seekTimeline?.(0);
-        app.view.fitGraph?.();
+        app.ops.seekTimeline(0);
+        app.view.fitGraph();
       }
     });
   } catch {

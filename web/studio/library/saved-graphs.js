@@ -100,7 +100,7 @@ export async function deleteSavedGraph(app) {
     await app.autosave.pause();
     await bridge.deleteGraph(entry.id);
     if (entry.id === view.state.graph.graph.id) {
-      app.ops.closeDetails?.();
+      app.ops.closeDetails();
       loadGraph(app, newGraph(), new Map(), false, pageOf(app));
       app.autosave.reset();
     }

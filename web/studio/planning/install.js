@@ -18,8 +18,8 @@ export function installPlanning(app, page = globalThis.document) {
   function openPlanner() {
     const dialog = page.getElementById('planning-dialog');
     if (!dialog || state.presentationMode || dialog.open) return;
-    app.ops.pauseTimeline?.();
-    app.ops.renderTimeline?.();
+    app.ops.pauseTimeline();
+    app.ops.renderTimeline();
     setPressed(page, true);
     const document = state.graph;
     openPlanningDialog(dialog, {

@@ -39,12 +39,12 @@ export function createTimelinePlayback(app, renderTimeline, page = globalThis.do
       if (item && !view.itemDisplayed(item)) {
         // Not through setSelection: its hooks would pause playback and seek back to the item.
         state.selection = null;
-        app.ops.closeDetails?.();
-        view.closePreviewViewer?.();
-        view.renderPreview?.();
+        app.ops.closeDetails();
+        view.closePreviewViewer();
+        view.renderPreview();
       }
       app.ops.renderSidebar();
-      view.positionPreview?.();
+      view.positionPreview();
     }
     renderTimeline(snapshot);
   }

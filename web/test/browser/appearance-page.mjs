@@ -4,13 +4,19 @@
 // records the overrides the section gives.
 import { selectFieldHtml, openEditor } from '../../studio/editor-form.js';
 import { bindNodeAppearance, nodeAppearanceHtml } from '../../studio/appearance/node-appearance.js';
+import { makeDialogMovable, moveButtonHtml } from '../../studio/dialogs/movable.js';
 
 const types = [
   { id: 'beacon', label: 'Beacon', color: '#aa5500', shape: 'diamond', size: 20, visual: { kind: 'icon', name: 'lightbulb' } },
   { id: 'place', label: 'Place', color: '#3366cc', shape: 'square', size: 12 },
 ];
 const graph = { nodes: [], edges: [], nodeTypes: types, edgeTypes: [] };
-const app = { view: { state: { graph, presentationMode: false } }, studio: {}, ops: { renderAll() {} } };
+// The studio operations an editor calls: no reveal timeline here, the real movable dialogs.
+const app = {
+  view: { state: { graph, presentationMode: false } },
+  studio: {},
+  ops: { renderAll() {}, pauseTimeline() {}, renderTimeline() {}, moveButtonHtml, makeDialogMovable },
+};
 const saved = [];
 let section = null;
 
