@@ -174,7 +174,7 @@ std::expected<std::string, std::string> Host::listen(int port) {
   auto listening = shell::LoopbackServer::listen(port);
   if (!listening) return std::unexpected(listening.error());
   server_ = std::move(*listening);
-  origin_ = "http://127.0.0.1:" + std::to_string(server_->port());
+  origin_ = "http://" + server_->host();
   soup_server_add_handler(server_->soup(), nullptr, &Host::on_request, this, nullptr);
   return origin_;
 }
