@@ -32,8 +32,7 @@ std::expected<std::unique_ptr<LoopbackListener>, std::string> LoopbackListener::
 
 LoopbackListener::LoopbackListener(std::unique_ptr<LoopbackServer> server, SchemeHandler handler)
     : server_(std::move(server)), handler_(std::move(handler)) {
-  host_ = "127.0.0.1:" + std::to_string(server_->port());
-  origin_ = "http://" + host_;
+  origin_ = "http://" + server_->host();
   soup_server_add_handler(server_->soup(), nullptr, &LoopbackListener::on_request, this, nullptr);
 }
 
@@ -41,10 +40,8 @@ LoopbackListener::~LoopbackListener() = default;
 
 void LoopbackListener::on_request(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, void* data) {
   auto* self = static_cast<LoopbackListener*>(data);
+  if (!self->server_->addressed(message)) return write_answer(message, SOUP_STATUS_FORBIDDEN, {}, {});
   SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
-  // Exactly one Host header naming this address and port; get_list joins several with commas.
-  const char* host = soup_message_headers_get_list(headers, "Host");
-  if (host == nullptr || self->host_ != host) return write_answer(message, SOUP_STATUS_FORBIDDEN, {}, {});
 
   HttpRequest request;
   request.method = soup_server_message_get_method(message);

@@ -32,7 +32,7 @@ class LoopbackListener {
   // "http://127.0.0.1:PORT"
   const std::string& origin() const { return origin_; }
   // "127.0.0.1:PORT": the only Host header answered.
-  const std::string& host() const { return host_; }
+  const std::string& host() const { return server_->host(); }
 
  private:
   LoopbackListener(std::unique_ptr<LoopbackServer> server, SchemeHandler handler);
@@ -40,7 +40,6 @@ class LoopbackListener {
 
   std::unique_ptr<LoopbackServer> server_;
   SchemeHandler handler_;
-  std::string host_;
   std::string origin_;
 };
 

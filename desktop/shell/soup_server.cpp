@@ -178,7 +178,7 @@ std::expected<std::unique_ptr<LoopbackServer>, std::string> LoopbackServer::list
 }
 
 LoopbackServer::LoopbackServer(SoupServer* server, GSocket* listening, int port, ConnectionLimits limits)
-    : server_(server), listening_(listening), port_(port), limits_(limits) {
+    : server_(server), listening_(listening), port_(port), host_("127.0.0.1:" + std::to_string(port)), limits_(limits) {
   g_signal_connect(server_, "request-started", G_CALLBACK(on_request_started), nullptr);
   g_signal_connect(server_, "request-read", G_CALLBACK(&LoopbackServer::on_request_read), this);
   start_accepting();
@@ -336,6 +336,12 @@ void LoopbackServer::close_idle(Connection& connection) {
 LoopbackServer::Connection* LoopbackServer::connection_of(SoupServerMessage* message) const {
   const auto found = connections_.find(soup_server_message_get_remote_address(message));
   return found != connections_.end() ? found->second.get() : nullptr;
+}
+
+bool LoopbackServer::addressed(SoupServerMessage* message) const {
+  // get_list joins several Host headers with commas, which no single one matches.
+  const char* host = soup_message_headers_get_list(soup_server_message_get_request_headers(message), "Host");
+  return host != nullptr && host_ == host;
 }
 
 GSocket* LoopbackServer::client_socket(SoupServerMessage* message) const {

@@ -50,6 +50,11 @@ class LoopbackServer {
 
   SoupServer* soup() const { return server_; }
   int port() const { return port_; }
+  // "127.0.0.1:PORT": the Host header that names this server.
+  const std::string& host() const { return host_; }
+  // Whether `message` carries exactly one Host header and it is host(). A page on another name that
+  // resolves to this machine (DNS rebinding) does not name it, so a listener answers it nothing.
+  bool addressed(SoupServerMessage* message) const;
   // Connections accepted and not yet closed.
   std::size_t connections() const { return connections_.size(); }
 
@@ -91,6 +96,7 @@ class LoopbackServer {
   SoupServer* server_;
   GSocket* listening_;
   int port_;
+  std::string host_;
   ConnectionLimits limits_;
   GSource* accepting_ = nullptr;  // while connections are taken
   GSource* resting_ = nullptr;    // after an accept error, until accepting starts again

@@ -114,6 +114,39 @@ std::string unescaped(const std::string& text) {
 
 bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
 
+Answer text_answer(int status, std::string text) {
+  return {status, {{"Content-Type", "text/plain; charset=utf-8"}}, std::move(text)};
+}
+
+// "application/json" in any case, with or without parameters ("; charset=utf-8"). Several
+// Content-Type headers arrive joined by commas and are not JSON.
+bool json_content_type(const char* value) {
+  if (value == nullptr) return false;
+  std::string_view type(value);
+  type = type.substr(0, type.find(';'));
+  const auto first = type.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return false;
+  type = type.substr(first, type.find_last_not_of(" \t") + 1 - first);
+  constexpr std::string_view json_type = "application/json";
+  return type.size() == json_type.size() && g_ascii_strncasecmp(type.data(), json_type.data(), json_type.size()) == 0;
+}
+
+// The host's scripted dialogs read, write and remove any file, so it answers no one but the pages
+// it serves and the tests: a request must name the host exactly (no other name that resolves to
+// this machine), must not come from a page of another origin, and a POST must carry JSON, which a
+// page elsewhere can send only after a preflight that the host never grants (a form or a no-cors
+// fetch can send only text, form data or multipart).
+std::optional<Answer> refusal(const shell::LoopbackServer& server, const std::string& origin, SoupServerMessage* message) {
+  if (!server.addressed(message)) return text_answer(403, "Unknown host.");
+  SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
+  const char* from = soup_message_headers_get_list(headers, "Origin");
+  if (from != nullptr && origin != from) return text_answer(403, "Foreign origin.");
+  if (std::string_view(soup_server_message_get_method(message)) == "POST" &&
+      !json_content_type(soup_message_headers_get_list(headers, "Content-Type")))
+    return text_answer(415, "A POST takes Content-Type: application/json.");
+  return std::nullopt;
+}
+
 using Clock = std::chrono::steady_clock;
 
 // How long a command took on this side, for the page's timing of a round trip: the reading of its
@@ -141,15 +174,17 @@ std::expected<std::string, std::string> Host::listen(int port) {
   auto listening = shell::LoopbackServer::listen(port);
   if (!listening) return std::unexpected(listening.error());
   server_ = std::move(*listening);
-  origin_ = "http://127.0.0.1:" + std::to_string(server_->port());
+  origin_ = "http://" + server_->host();
   soup_server_add_handler(server_->soup(), nullptr, &Host::on_request, this, nullptr);
   return origin_;
 }
 
 void Host::on_request(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, void* data) {
+  auto* self = static_cast<Host*>(data);
+  if (const auto refused = refusal(*self->server_, self->origin_, message)) return write(message, *refused);
   // The path as written in the URL (the server keeps percent-escapes), as the desktop listener
   // takes it: each route decodes what it needs to.
-  static_cast<Host*>(data)->route(message, soup_server_message_get_method(message), path != nullptr ? path : "/");
+  self->route(message, soup_server_message_get_method(message), path != nullptr ? path : "/");
 }
 
 void Host::route(SoupServerMessage* message, const std::string& method, const std::string& path) {

@@ -12,6 +12,9 @@
 //   GET  /__vantrel-shell.js     the page-side shell object
 //   GET  anything else           a file of the assets folder; HTML pages get the studio's content
 //                                security policy and the shell script as the first thing in <head>
+// It answers only requests whose Host is exactly 127.0.0.1:PORT and whose Origin, when present, is
+// its own origin (403 otherwise), and a POST only with Content-Type application/json (415), so that
+// no page of another origin on this machine can use its dialogs or commands.
 // Attachment and page files are sent as the client reads them; connections are bounded and idle
 // ones closed (see shell/soup_server.hpp).
 #include <expected>

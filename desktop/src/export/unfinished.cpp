@@ -77,9 +77,18 @@ void forget(const fs::path& root) {
   if (::unlink((root / unfinished_note_name).c_str()) == 0) (void)store::sync_directory(root);
 }
 
+// The path a note names: absolute, and without a NUL byte, which the system calls would stop at
+// while the name checks below read on past it.
+std::optional<fs::path> noted_path(const nlohmann::json& note) {
+  const auto bytes = from_hex(store::internal::string_member(note, "path"));
+  if (!bytes || bytes->find('\0') != std::string::npos) return std::nullopt;
+  fs::path path(*bytes);
+  if (!path.is_absolute()) return std::nullopt;
+  return path;
+}
+
 // Removes the noted work when it is still what the note says; links are never followed.
 void remove_noted(Unfinished kind, const fs::path& path) {
-  if (!path.is_absolute()) return;
   const auto name = path.filename().native();
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return;
@@ -119,10 +128,9 @@ void remove_unfinished_export(const fs::path& library_root) {
   if (::lstat(file.c_str(), &info) != 0) return;
   if (auto note = store::read_json_limited(file, note_limit); note && note->is_object()) {
     const auto kind = store::internal::string_member(*note, "kind");
-    const auto path = from_hex(store::internal::string_member(*note, "path"));
-    if (path && !path->empty()) {
-      if (kind == kind_name(Unfinished::presentation_zip)) remove_noted(Unfinished::presentation_zip, fs::path(*path));
-      if (kind == kind_name(Unfinished::backup_folder)) remove_noted(Unfinished::backup_folder, fs::path(*path));
+    if (const auto path = noted_path(*note)) {
+      if (kind == kind_name(Unfinished::presentation_zip)) remove_noted(Unfinished::presentation_zip, *path);
+      if (kind == kind_name(Unfinished::backup_folder)) remove_noted(Unfinished::backup_folder, *path);
     }
   }
   forget(library_root);

@@ -43,8 +43,9 @@ class UnfinishedNote {
 
 // Run at start-up with the library's lock held: removes what the note of a killed export names,
 // when it is still unfinished work of the noted kind (a regular file with a temporary name; a real
-// backup folder without graph.json), syncs its folder, and removes the note. Never fails: what
-// cannot be removed stays, and so does nothing else.
+// backup folder without graph.json), syncs its folder, and removes the note. A note whose path is
+// not absolute or holds a NUL byte names nothing and is only removed. Never fails: what cannot be
+// removed stays, and so does nothing else.
 void remove_unfinished_export(const std::filesystem::path& library_root);
 
 }  // namespace exporting

@@ -177,5 +177,54 @@ TEST_F(UnfinishedExport, TheStartRemovesOnlyUnfinishedWorkOfTheNotedKind) {
   EXPECT_FALSE(fs::exists(library / exporting::unfinished_note_name));
 }
 
+// A note names its path as hexadecimal bytes, so a note copied in from elsewhere can name a path
+// that holds a NUL: the name check would read what follows the NUL and the system what comes
+// before it. Such a note, and one whose path is not absolute, is dropped and names nothing.
+TEST_F(UnfinishedExport, TheStartDropsANoteWhosePathHoldsANulOrIsNotAbsolute) {
+  const auto docs = temp / "docs";
+  const auto hex = [](std::string_view bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+      out += "0123456789abcdef"[c >> 4];
+      out += "0123456789abcdef"[c & 15];
+    }
+    return out;
+  };
+  struct Case {
+    std::string what;
+    std::string kind;
+    std::string noted;   // the path's bytes
+    bool removes_decoy;  // the temporary-looking file .tmpAb12Cd in docs/ goes
+  };
+  const std::string folder = docs.native();
+  const std::vector<Case> cases{
+      {"a NUL in the middle", "presentation-zip", folder + "/thesis.txt" + std::string(1, '\0') + "/.tmpAb12Cd", false},
+      {"a NUL in the middle of a backup", "backup-folder", folder + std::string(1, '\0') + "/Graph-x - Editable-Ab12Cd",
+       false},
+      {"a NUL at the end", "presentation-zip", folder + "/.tmpAb12Cd" + std::string(1, '\0'), false},
+      {"a relative path", "presentation-zip", "docs/.tmpAb12Cd", false},
+      {"an absolute path without a NUL", "presentation-zip", folder + "/.tmpAb12Cd", true},
+  };
+  // A relative path is taken from the working folder: here the one that holds docs/.
+  struct WorkingFolder {
+    fs::path before = fs::current_path();
+    explicit WorkingFolder(const fs::path& folder) { fs::current_path(folder); }
+    ~WorkingFolder() { fs::current_path(before); }
+  } working(temp.path());
+  for (const auto& c : cases) {
+    fs::create_directories(docs);
+    write_file(docs / "thesis.txt", "the user's own file");
+    write_file(docs / ".tmpAb12Cd", "a temporary-looking file");
+    const nlohmann::json note = {{"kind", c.kind}, {"path", hex(c.noted)}};
+    write_file(library / exporting::unfinished_note_name, note.dump());
+    ASSERT_TRUE(app::open_native_state(library)) << c.what;
+    const auto own = docs / "thesis.txt";
+    EXPECT_EQ(fs::exists(own) ? read_file(own) : "(removed)", "the user's own file") << c.what;
+    EXPECT_EQ(fs::exists(docs / ".tmpAb12Cd"), !c.removes_decoy) << c.what;
+    EXPECT_FALSE(fs::exists(library / exporting::unfinished_note_name)) << c.what;
+    fs::remove_all(docs);
+  }
+}
+
 }  // namespace
 }  // namespace export_test

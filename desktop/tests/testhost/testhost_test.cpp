@@ -1,9 +1,10 @@
-// The test host's front door behaves as the desktop listener does: it sends exactly the attachment
-// answer (for stored attachments and for page files alike), takes attachment paths as written, lets
-// go of each connection that a client has closed, event streams included, answers again after a
-// flood of idle connections, and stays small under clients that do not read. Each test runs the
-// real graph-testhost on a temporary library root, HOME and assets folder, started with the soft
-// descriptor limit of a common desktop session (1,024), and talks to it by hand.
+// The test host's front door behaves as the desktop listener does: it answers only its own Host
+// (and, its dialogs touching any file, only its own origin and POSTs of JSON), sends exactly the
+// attachment answer (for stored attachments and for page files alike), takes attachment paths as
+// written, lets go of each connection that a client has closed, event streams included, answers
+// again after a flood of idle connections, and stays small under clients that do not read. Each
+// test runs the real graph-testhost on a temporary library root, HOME and assets folder, started
+// with the soft descriptor limit of a common desktop session (1,024), and talks to it by hand.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -131,6 +132,55 @@ TEST_F(TestHost, SendsExactlyTheAttachmentAnswerWhateverTheRangeHeaders) {
               "")
         << "page file";
   }
+}
+
+// The host's dialogs read, write and remove any file, so only its own pages and the tests may use
+// it: another name for this machine, a page of another origin, or a POST that a form or a no-cors
+// fetch could send is refused before anything runs.
+TEST_F(TestHost, AnswersOnlyItsOwnHostAndOriginAndJsonPosts) {
+  const std::string port = std::to_string(port_);
+  const std::string own_host = "127.0.0.1:" + port, own_origin = "http://" + own_host;
+  struct Case {
+    std::string what, method, path, host;
+    std::vector<std::string> headers;
+    int status;
+  };
+  const std::string json = "Content-Type: application/json";
+  const std::vector<Case> cases{
+      {"another name", "POST", "/invoke/list_projects", "evil.example:" + port, {json, "Origin: http://evil.example:" + port}, 403},
+      {"localhost", "POST", "/invoke/list_projects", "localhost:" + port, {json}, 403},
+      {"no port", "GET", "/clip.txt", "127.0.0.1", {}, 403},
+      {"another port", "GET", "/clip.txt", "127.0.0.1:1", {}, 403},
+      {"another origin", "POST", "/invoke/list_projects", own_host, {json, "Origin: http://evil.example:" + port}, 403},
+      {"another origin's read", "GET", "/clip.txt", own_host, {"Origin: http://evil.example"}, 403},
+      {"the origin of another port", "POST", "/test/dialog", own_host, {json, "Origin: http://127.0.0.1:1"}, 403},
+      {"an opaque origin", "POST", "/invoke/list_projects", own_host, {json, "Origin: null"}, 403},
+      {"no content type", "POST", "/invoke/list_projects", own_host, {}, 415},
+      {"plain text", "POST", "/invoke/delete_project", own_host, {"Content-Type: text/plain;charset=UTF-8"}, 415},
+      {"a form", "POST", "/test/dialog", own_host, {"Content-Type: application/x-www-form-urlencoded"}, 415},
+      {"multipart", "POST", "/test/emit", own_host, {"Content-Type: multipart/form-data; boundary=x"}, 415},
+      {"a blind post", "POST", "/test/destroy-window", own_host, {"Content-Type: text/plain", "Origin: http://evil.example"}, 403},
+      {"a blind post from this machine", "POST", "/test/destroy-window", own_host, {"Content-Type: text/plain"}, 415},
+      {"a longer type", "POST", "/invoke/list_projects", own_host, {"Content-Type: application/jsonx"}, 415},
+      {"two types", "POST", "/invoke/list_projects", own_host, {json, "Content-Type: text/plain"}, 415},
+      {"own host, no origin", "POST", "/invoke/list_projects", own_host, {json}, 200},
+      {"own origin", "POST", "/invoke/list_projects", own_host, {json, "Origin: " + own_origin}, 200},
+      {"JSON with parameters", "POST", "/invoke/list_projects", own_host,
+       {"Content-Type: Application/JSON ; charset=utf-8", "Origin: " + own_origin}, 200},
+      {"a page file", "GET", "/clip.txt", own_host, {}, 200},
+      {"a page file for its own page", "GET", "/clip.txt", own_host, {"Origin: " + own_origin}, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string request = c.method + " " + c.path + " HTTP/1.1\r\nHost: " + c.host + "\r\n";
+    for (const std::string& header : c.headers) request += header + "\r\n";
+    request += c.method == "POST" ? "Content-Length: 2\r\n\r\n{}" : "\r\n";
+    const HttpReply reply = fetch(port_, request);
+    EXPECT_EQ(reply.status, c.status);
+    if (c.status != 200) EXPECT_EQ(reply.header("Content-Type"), "text/plain; charset=utf-8");
+  }
+  // What was refused did not run.
+  EXPECT_EQ(nlohmann::json::parse(fetch(port_, request_text("GET", "/test/window", port_)).body).at("destroyed"), 0);
 }
 
 TEST_F(TestHost, TakesAttachmentPathsAsWritten) {
