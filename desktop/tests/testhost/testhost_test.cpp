@@ -177,7 +177,9 @@ TEST_F(TestHost, AnswersOnlyItsOwnHostAndOriginAndJsonPosts) {
     request += c.method == "POST" ? "Content-Length: 2\r\n\r\n{}" : "\r\n";
     const HttpReply reply = fetch(port_, request);
     EXPECT_EQ(reply.status, c.status);
-    if (c.status != 200) EXPECT_EQ(reply.header("Content-Type"), "text/plain; charset=utf-8");
+    if (c.status != 200) {
+      EXPECT_EQ(reply.header("Content-Type"), "text/plain; charset=utf-8");
+    }
   }
   // What was refused did not run.
   EXPECT_EQ(nlohmann::json::parse(fetch(port_, request_text("GET", "/test/window", port_)).body).at("destroyed"), 0);
