@@ -300,6 +300,10 @@ std::expected<std::unique_ptr<Shell>, std::string> Builder::build(Config config)
   g_set_application_name(config.product_name.c_str());
   prefer_cpu_painting();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open the display"));
+  // It is also the windows' class (WM_CLASS), as the installed desktop entry's StartupWMClass says,
+  // so docks group the running window with its entry. GDK's start-up sets the class to the name with
+  // its first letter in capitals, so this comes after it.
+  gdk_set_program_class(config.identifier.c_str());
   adopt_main_thread();
 
   auto impl = std::make_unique<Shell::Impl>();

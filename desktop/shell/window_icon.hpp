@@ -1,6 +1,6 @@
 #pragma once
-// The window icon: the studio's mark (three linked nodes on a rounded tile), drawn at start-up so no
-// image file needs to ship with the program.
+// The window icon: the studio's mark (icon_art.hpp), drawn at start-up so no image file needs to ship
+// with the program.
 typedef struct _GdkPixbuf GdkPixbuf;
 
 namespace shell {
