@@ -6,6 +6,8 @@
 #  - close: the close button, Ctrl+W and Ctrl+Q each reach the page as "native-close-requested"
 #    with payload null while the window stays; when the page destroys the window the program ends
 #    with status 0;
+#  - fullscreen: while the page holds full screen the menu bar is hidden and the page reaches the
+#    window's top edge; Ctrl+W still reaches the page; leaving full screen brings the menu bar back;
 #  - the loopback listener refuses a request whose Host is not exactly its own address and port;
 #  - dialog: the GTK file dialog opens over the window for pick_attachments; cancelled it answers
 #    [], and a file typed into it is attached;
@@ -24,7 +26,8 @@ close_request=$2
 media=$3
 artifacts=${4:-}
 
-SCREEN=1600x1000 source "$(dirname "$0")/xvfb_session.sh"
+here=$(dirname "$0")
+SCREEN=1600x1000 source "$here/xvfb_session.sh"
 
 titled() { grep -q -- "^title: $1" "$work/$2.out"; }
 no_window() { ! has_window; }
@@ -101,6 +104,33 @@ status=$?
 [[ $status == 0 ]] || fail "close: the program ended with status $status, not 0"
 echo "ok: close button, Ctrl+W and Ctrl+Q each sent native-close-requested (null) and the window stayed;"
 echo "ok: the page destroyed the window and the program ended with status 0"
+
+# --- full screen ---
+# The page is magenta, its full-screen element lime; the menu bar is neither. Without a window
+# manager the window keeps its place and size in full screen, so the window's top rows tell whether
+# the menu bar is there.
+start_page fullscreen
+wait_for 60 titled 'ready' fullscreen || fail "fullscreen: the page did not start"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+# Prints how many pixels of a colour the window's top 8 rows show now.
+top_rows() { shot fullscreen && "$here/colour_box.py" "$work/fullscreen.png" "$1" "$X" "$Y" "$WIDTH" 8 | cut -d' ' -f1; }
+page_shown() { shot fullscreen && [[ $("$here/colour_box.py" "$work/fullscreen.png" '#ff00ff' "$X" "$Y" "$WIDTH" "$HEIGHT") != 0 ]]; }
+menu_on_top() { page_shown && [[ $(top_rows '#ff00ff') == 0 && $(top_rows '#00ff00') == 0 ]]; }
+stage_on_top() { [[ $(top_rows '#00ff00') == $((WIDTH * 8)) ]]; }
+wait_for 30 menu_on_top || fail "fullscreen: the page or the menu bar above it does not show"
+# The button lies 100 to 180 px below the page's top, whatever the menu bar's height.
+xdotool mousemove --sync $((X + 200)) $((Y + 150)) click 1
+wait_for 20 titled 'fullscreen 1 on' fullscreen || fail "fullscreen: the page did not enter full screen"
+wait_for 10 stage_on_top || fail "fullscreen: the window's top rows are not the page's (the menu bar stayed)"
+[[ -n $artifacts ]] && mkdir -p "$artifacts" && cp "$work/fullscreen.png" "$artifacts/shell-fullscreen.png"
+xdotool windowfocus --sync "$window" key ctrl+w
+wait_for 10 titled 'close 1 null' fullscreen || fail "fullscreen: Ctrl+W did not reach the page in full screen"
+xdotool windowfocus --sync "$window" key Escape
+wait_for 20 titled 'fullscreen 2 off' fullscreen || fail "fullscreen: Escape did not leave full screen"
+wait_for 10 menu_on_top || fail "fullscreen: the menu bar did not come back after full screen"
+echo "ok: in full screen the page reaches the window's top edge, without the menu bar; Ctrl+W still"
+echo "ok: reaches the page; leaving full screen brings the menu bar back"
+stop_page
 
 # --- GTK file dialog ---
 dialog_window() { xdotool search --onlyvisible --name '^Attach files to this graph$' 2>/dev/null | head -n 1; }
