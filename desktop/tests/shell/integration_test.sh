@@ -112,11 +112,11 @@ echo "ok: the page destroyed the window and the program ended with status 0"
 start_page fullscreen
 wait_for 60 titled 'ready' fullscreen || fail "fullscreen: the page did not start"
 eval "$(xdotool getwindowgeometry --shell "$window")"
-# Prints how many pixels of a colour the window's top 8 rows show now.
-top_rows() { shot fullscreen && "$here/colour_box.py" "$work/fullscreen.png" "$1" "$X" "$Y" "$WIDTH" 8 | cut -d' ' -f1; }
-page_shown() { shot fullscreen && [[ $("$here/colour_box.py" "$work/fullscreen.png" '#ff00ff' "$X" "$Y" "$WIDTH" "$HEIGHT") != 0 ]]; }
-menu_on_top() { page_shown && [[ $(top_rows '#ff00ff') == 0 && $(top_rows '#00ff00') == 0 ]]; }
-stage_on_top() { [[ $(top_rows '#00ff00') == $((WIDTH * 8)) ]]; }
+# How many pixels of a colour the last screenshot shows in 8 rows of the window, from the given row.
+rows() { "$here/colour_box.py" "$work/fullscreen.png" "$1" "$X" $((Y + $2)) "$WIDTH" 8 | cut -d' ' -f1; }
+# The page shows below a menu bar (of less than 40 px), and the window's top rows are not the page's.
+menu_on_top() { shot fullscreen && [[ $(rows '#ff00ff' 40) != 0 && $(rows '#ff00ff' 0) == 0 && $(rows '#00ff00' 0) == 0 ]]; }
+stage_on_top() { shot fullscreen && [[ $(rows '#00ff00' 0) == $((WIDTH * 8)) ]]; }
 wait_for 30 menu_on_top || fail "fullscreen: the page or the menu bar above it does not show"
 # The button lies 100 to 180 px below the page's top, whatever the menu bar's height.
 xdotool mousemove --sync $((X + 200)) $((Y + 150)) click 1
