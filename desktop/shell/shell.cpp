@@ -313,8 +313,8 @@ std::expected<std::unique_ptr<Shell>, std::string> Builder::build(Config config)
   // The identifier names the program to GLib, so WebKit keeps its own data beside the library.
   g_set_prgname(config.identifier.c_str());
   g_set_application_name(config.product_name.c_str());
-  prefer_cpu_painting();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open the display"));
+  choose_painting();
   adopt_main_thread();
 
   auto impl = std::make_unique<Shell::Impl>();

@@ -6,6 +6,7 @@
 #  - close: the close button, Ctrl+W and Ctrl+Q each reach the page as "native-close-requested"
 #    with payload null while the window stays; when the page destroys the window the program ends
 #    with status 0;
+#  - the web view paints on the CPU here, where GL is a software renderer (or there is none);
 #  - fullscreen: while the page holds full screen the menu bar is hidden and the page reaches the
 #    window's top edge; Ctrl+W still reaches the page; leaving full screen brings the menu bar back;
 #  - the loopback listener refuses a request whose Host is not exactly its own address and port;
@@ -63,6 +64,13 @@ grep -q 'FAIL' <<<"$report" && fail "channel: a check failed"
 wait_for 20 titled 'STAYED' channel || fail "channel: the page was left for another one"
 echo "ok: channel checks passed; the guard kept the page"
 [[ -n $artifacts ]] && mkdir -p "$artifacts" && import -window root "$artifacts/shell-channel.png" 2>/dev/null
+
+# GL under Xvfb is a software renderer (or there is none), so the program tells WebKit's processes,
+# through their environment, to paint on the CPU.
+painting() { for child in $(children "$pid"); do tr '\0' '\n' <"/proc/$child/environ"; done 2>/dev/null |
+  sed -n 's/^WEBKIT_SKIA_ENABLE_CPU_RENDERING=//p' | sort -u; }
+[[ $(painting) == 1 ]] || fail "painting: the page's processes were not told to paint on the CPU ($(painting))"
+echo "ok: GL draws in software here, and the page's processes paint on the CPU"
 
 # The listener answers its own Host only (requests written by hand: the Host header is the point).
 port=${origin##*:}
