@@ -217,6 +217,11 @@ struct Shell::Impl final : ChannelHost {
     auto* window = static_cast<Window*>(data);
     window->page_alive = false;
     window->channel->page_replaced();
+    // A page that held full screen is gone without leaving it: the window leaves it for the page.
+    if (!gtk_widget_get_visible(window->menu_bar)) {
+      gtk_window_unfullscreen(window->window);
+      gtk_widget_show(window->menu_bar);
+    }
     if (window->stopped_message != nullptr) return;
     window->stopped_message =
         show_page_stopped(window->window, window->shell->config.product_name, [window] {

@@ -8,7 +8,8 @@
 #    with status 0;
 #  - the web view paints on the CPU here, where GL is a software renderer (or there is none);
 #  - fullscreen: while the page holds full screen the menu bar is hidden and the page reaches the
-#    window's top edge; Ctrl+W still reaches the page; leaving full screen brings the menu bar back;
+#    window's top edge; Ctrl+W still reaches the page; leaving full screen brings the menu bar back,
+#    and so does the page's process ending in full screen;
 #  - the loopback listener refuses a request whose Host is not exactly its own address and port;
 #  - dialog: the GTK file dialog opens over the window for pick_attachments; cancelled it answers
 #    [], and a file typed into it is attached;
@@ -122,10 +123,16 @@ wait_for 60 titled 'ready' fullscreen || fail "fullscreen: the page did not star
 eval "$(xdotool getwindowgeometry --shell "$window")"
 # How many pixels of a colour the last screenshot shows in 8 rows of the window, from the given row.
 rows() { "$here/colour_box.py" "$work/fullscreen.png" "$1" "$X" $((Y + $2)) "$WIDTH" 8 | cut -d' ' -f1; }
-# The page shows below a menu bar (of less than 40 px), and the window's top rows are not the page's.
-menu_on_top() { shot fullscreen && [[ $(rows '#ff00ff' 40) != 0 && $(rows '#ff00ff' 0) == 0 && $(rows '#00ff00' 0) == 0 ]]; }
+# The menu bar: its labels' dark text in the window's top-left corner, and none of the page's colours
+# in the window's top rows.
+menu_on_top() {
+  shot fullscreen && (($("$here/colour_box.py" "$work/fullscreen.png" '#2e3436' "$X" "$Y" 100 26 | cut -d' ' -f1) > 20)) &&
+    [[ $(rows '#ff00ff' 0) == 0 && $(rows '#00ff00' 0) == 0 ]]
+}
+# ... with the page painted below it (the menu bar is less than 40 px high).
+menu_over_page() { menu_on_top && [[ $(rows '#ff00ff' 40) != 0 ]]; }
 stage_on_top() { shot fullscreen && [[ $(rows '#00ff00' 0) == $((WIDTH * 8)) ]]; }
-wait_for 30 menu_on_top || fail "fullscreen: the page or the menu bar above it does not show"
+wait_for 30 menu_over_page || fail "fullscreen: the page or the menu bar above it does not show"
 # The button lies 100 to 180 px below the page's top, whatever the menu bar's height.
 xdotool mousemove --sync $((X + 200)) $((Y + 150)) click 1
 wait_for 20 titled 'fullscreen 1 on' fullscreen || fail "fullscreen: the page did not enter full screen"
@@ -135,9 +142,15 @@ xdotool windowfocus --sync "$window" key ctrl+w
 wait_for 10 titled 'close 1 null' fullscreen || fail "fullscreen: Ctrl+W did not reach the page in full screen"
 xdotool windowfocus --sync "$window" key Escape
 wait_for 20 titled 'fullscreen 2 off' fullscreen || fail "fullscreen: Escape did not leave full screen"
-wait_for 10 menu_on_top || fail "fullscreen: the menu bar did not come back after full screen"
+wait_for 10 menu_over_page || fail "fullscreen: the menu bar did not come back after full screen"
+# A page whose process ends in full screen never leaves it; the window does, and the menu bar is back.
+xdotool mousemove --sync $((X + 200)) $((Y + 150)) click 1
+wait_for 20 titled 'fullscreen 3 on' fullscreen || fail "fullscreen: the page did not enter full screen again"
+wait_for 10 stage_on_top || fail "fullscreen: the menu bar stayed the second time"
+kill -9 "$(web_process "$pid")"
+wait_for 10 menu_on_top || fail "fullscreen: the menu bar did not come back when the page's process ended"
 echo "ok: in full screen the page reaches the window's top edge, without the menu bar; Ctrl+W still"
-echo "ok: reaches the page; leaving full screen brings the menu bar back"
+echo "ok: reaches the page; leaving full screen, or the page's process ending, brings the menu bar back"
 stop_page
 
 # --- GTK file dialog ---
