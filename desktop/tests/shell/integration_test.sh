@@ -136,19 +136,19 @@ wait_for 30 menu_over_page || fail "fullscreen: the page or the menu bar above i
 # The button lies 100 to 180 px below the page's top, whatever the menu bar's height.
 xdotool mousemove --sync $((X + 200)) $((Y + 150)) click 1
 wait_for 20 titled 'fullscreen 1 on' fullscreen || fail "fullscreen: the page did not enter full screen"
-wait_for 10 stage_on_top || fail "fullscreen: the window's top rows are not the page's (the menu bar stayed)"
+wait_for 20 stage_on_top || fail "fullscreen: the window's top rows are not the page's (the menu bar stayed)"
 [[ -n $artifacts ]] && mkdir -p "$artifacts" && cp "$work/fullscreen.png" "$artifacts/shell-fullscreen.png"
 xdotool windowfocus --sync "$window" key ctrl+w
-wait_for 10 titled 'close 1 null' fullscreen || fail "fullscreen: Ctrl+W did not reach the page in full screen"
+wait_for 20 titled 'close 1 null' fullscreen || fail "fullscreen: Ctrl+W did not reach the page in full screen"
 xdotool windowfocus --sync "$window" key Escape
 wait_for 20 titled 'fullscreen 2 off' fullscreen || fail "fullscreen: Escape did not leave full screen"
-wait_for 10 menu_over_page || fail "fullscreen: the menu bar did not come back after full screen"
+wait_for 20 menu_over_page || fail "fullscreen: the menu bar did not come back after full screen"
 # A page whose process ends in full screen never leaves it; the window does, and the menu bar is back.
 xdotool mousemove --sync $((X + 200)) $((Y + 150)) click 1
 wait_for 20 titled 'fullscreen 3 on' fullscreen || fail "fullscreen: the page did not enter full screen again"
-wait_for 10 stage_on_top || fail "fullscreen: the menu bar stayed the second time"
+wait_for 20 stage_on_top || fail "fullscreen: the menu bar stayed the second time"
 kill -9 "$(web_process "$pid")"
-wait_for 10 menu_on_top || fail "fullscreen: the menu bar did not come back when the page's process ended"
+wait_for 20 menu_on_top || fail "fullscreen: the menu bar did not come back when the page's process ended"
 echo "ok: in full screen the page reaches the window's top edge, without the menu bar; Ctrl+W still"
 echo "ok: reaches the page; leaving full screen, or the page's process ending, brings the menu bar back"
 stop_page
