@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config
   nlohmann-json3-dev libpcre2-dev libssl-dev uuid-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libglib2.0-dev libglib2.0-bin libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libzip-dev
+  libglib2.0-dev libglib2.0-bin libgtk-3-dev libepoxy-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libzip-dev
   shared-mime-info gstreamer1.0-libav
   nodejs npm
   xvfb xauth x11-utils xdotool xclip imagemagick chromium

@@ -8,6 +8,10 @@ namespace {
 
 void run_action(GtkMenuItem*, gpointer action) { (*static_cast<const std::function<void()>*>(action))(); }
 
+// GTK lets a menu item's shortcut act only while the item could be seen; these act while the menu
+// bar is hidden too (the page in full screen).
+gboolean always_active(GtkWidget*, guint, gpointer) { return TRUE; }
+
 void run_editing_command(GtkMenuItem* item, gpointer view) {
   const auto* command = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "editing-command"));
   webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(view), command);
@@ -34,6 +38,7 @@ void action_item(GtkWidget* menu, GtkAccelGroup* accelerators, const char* label
   GtkWidget* entry = item(menu, label, key);
   gtk_widget_add_accelerator(entry, "activate", accelerators, key, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE);
   g_signal_connect(entry, "activate", G_CALLBACK(run_action), const_cast<std::function<void()>*>(&action));
+  g_signal_connect(entry, "can-activate-accel", G_CALLBACK(always_active), nullptr);
 }
 
 void editing_item(GtkWidget* menu, WebKitWebView* view, const char* label, guint key, const char* command) {

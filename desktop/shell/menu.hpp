@@ -1,9 +1,9 @@
 #pragma once
 // The standard application menu of a window: File (Close Window, Ctrl+W; Quit, Ctrl+Q) and Edit
 // (Cut, Copy, Paste, Select All acting on the web view). Close Window raises the window's close
-// request and Quit the application's exit request, so both reach the program's handlers. The Edit
-// items show their usual shortcuts but leave those keys to the web view, which handles them itself,
-// so the page still sees them.
+// request and Quit the application's exit request, so both reach the program's handlers; their
+// shortcuts act also while the menu bar is hidden. The Edit items show their usual shortcuts but
+// leave those keys to the web view, which handles them itself, so the page still sees them.
 #include <functional>
 
 typedef struct _GtkWidget GtkWidget;

@@ -78,6 +78,7 @@ struct Shell::Impl final : ChannelHost {
     std::string label;
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
+    GtkWidget* menu_bar = nullptr;
     std::unique_ptr<Channel> channel;
     NavigationGuard guard;
     MenuActions actions;
@@ -216,12 +217,31 @@ struct Shell::Impl final : ChannelHost {
     auto* window = static_cast<Window*>(data);
     window->page_alive = false;
     window->channel->page_replaced();
+    // A page that held full screen is gone without leaving it: the window leaves it for the page.
+    if (!gtk_widget_get_visible(window->menu_bar)) {
+      gtk_window_unfullscreen(window->window);
+      gtk_widget_show(window->menu_bar);
+    }
     if (window->stopped_message != nullptr) return;
     window->stopped_message =
         show_page_stopped(window->window, window->shell->config.product_name, [window] {
           window->stopped_message = nullptr;
           webkit_web_view_load_uri(window->view, window->page_url.c_str());
         });
+  }
+
+  // While the page holds full screen (a video that a presentation opens, the PDF viewer's Full
+  // screen) the window shows the page alone: the menu bar above it would push the picture down by
+  // its height and cut off its bottom edge, where a video's controls are. Leaving full screen brings
+  // the menu bar back. WebKit makes the window full screen itself.
+  static gboolean on_enter_fullscreen(WebKitWebView*, gpointer data) {
+    gtk_widget_hide(static_cast<Window*>(data)->menu_bar);
+    return FALSE;
+  }
+
+  static gboolean on_leave_fullscreen(WebKitWebView*, gpointer data) {
+    gtk_widget_show(static_cast<Window*>(data)->menu_bar);
+    return FALSE;
   }
 
   // The page's alert, confirm, prompt and leave-page question, as the program's own dialogs.
@@ -298,12 +318,12 @@ std::expected<std::unique_ptr<Shell>, std::string> Builder::build(Config config)
   // The identifier names the program to GLib, so WebKit keeps its own data beside the library.
   g_set_prgname(config.identifier.c_str());
   g_set_application_name(config.product_name.c_str());
-  prefer_cpu_painting();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open the display"));
   // It is also the windows' class (WM_CLASS), as the installed desktop entry's StartupWMClass says,
   // so docks group the running window with its entry. GDK's start-up sets the class to the name with
   // its first letter in capitals, so this comes after it.
   gdk_set_program_class(config.identifier.c_str());
+  choose_painting();
   adopt_main_thread();
 
   auto impl = std::make_unique<Shell::Impl>();
@@ -412,12 +432,15 @@ std::expected<GtkWindow*, std::string> Shell::build_window(const WindowConfig& e
   g_signal_connect(window.view, "web-process-terminated", G_CALLBACK(Impl::on_web_process_terminated), &window);
   g_signal_connect(window.view, "script-dialog", G_CALLBACK(Impl::on_script_dialog), &window);
   g_signal_connect(window.view, "key-press-event", G_CALLBACK(Impl::on_key_press), &window);
+  g_signal_connect(window.view, "enter-fullscreen", G_CALLBACK(Impl::on_enter_fullscreen), &window);
+  g_signal_connect(window.view, "leave-fullscreen", G_CALLBACK(Impl::on_leave_fullscreen), &window);
 
   GtkAccelGroup* accelerators = gtk_accel_group_new();
   gtk_window_add_accel_group(window.window, accelerators);
   g_object_unref(accelerators);
   GtkWidget* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_box_pack_start(GTK_BOX(layout), build_menu_bar(accelerators, window.view, window.actions), FALSE, FALSE, 0);
+  window.menu_bar = build_menu_bar(accelerators, window.view, window.actions);
+  gtk_box_pack_start(GTK_BOX(layout), window.menu_bar, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(layout), GTK_WIDGET(window.view), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window.window), layout);
   gtk_widget_show_all(layout);

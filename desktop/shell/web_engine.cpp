@@ -1,18 +1,84 @@
 #include "web_engine.hpp"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 
 namespace shell {
+namespace {
 
-void prefer_cpu_painting() {
+constexpr const char* cpu_painting_variable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+
+// EGL on the display that GTK opened, the one WebKit draws for.
+EGLDisplay egl_display(GdkDisplay* display) {
+#ifdef GDK_WINDOWING_X11
+  if (GDK_IS_X11_DISPLAY(display))
+    return eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(gdk_x11_display_get_xdisplay(display)));
+#endif
+#ifdef GDK_WINDOWING_WAYLAND
+  if (GDK_IS_WAYLAND_DISPLAY(display))
+    return eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(gdk_wayland_display_get_wl_display(display)));
+#endif
+  return EGL_NO_DISPLAY;
+}
+
+}  // namespace
+
+bool software_renderer(std::optional<std::string_view> renderer) {
+  if (!renderer || renderer->empty()) return true;
+  constexpr std::array<std::string_view, 4> software{"llvmpipe", "softpipe", "swrast", "software rasterizer"};
+  std::string name(*renderer);
+  for (char& letter : name) letter = g_ascii_tolower(letter);
+  return std::ranges::any_of(software, [&name](std::string_view mark) { return name.contains(mark); });
+}
+
+std::optional<std::string> gl_renderer() {
+  // Without a loadable EGL library epoxy would end the process at the first call.
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr || !epoxy_has_egl()) return std::nullopt;
+  const EGLDisplay egl = egl_display(display);
+  // The display is left initialised: WebKit initialises EGL on the same display for its own drawing,
+  // and ending it here would cost more than the whole question (a software driver joins its threads).
+  if (egl == EGL_NO_DISPLAY || !eglInitialize(egl, nullptr, nullptr)) return std::nullopt;
+  // A context current on no surface at all is enough to be told the renderer's name.
+  if (!epoxy_has_egl_extension(egl, "EGL_KHR_surfaceless_context") || !eglBindAPI(EGL_OPENGL_ES_API))
+    return std::nullopt;
+  const std::array<EGLint, 3> wanted{EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint found = 0;
+  if (!eglChooseConfig(egl, wanted.data(), &config, 1, &found) || found < 1) return std::nullopt;
+  const std::array<EGLint, 3> version{EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+  const EGLContext context = eglCreateContext(egl, config, EGL_NO_CONTEXT, version.data());
+  if (context == EGL_NO_CONTEXT) return std::nullopt;
+  std::optional<std::string> renderer;
+  if (eglMakeCurrent(egl, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+    if (const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) renderer = name;
+    eglMakeCurrent(egl, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  }
+  eglDestroyContext(egl, context);
+  return renderer;
+}
+
+void choose_painting() {
   // WebKit's GPU painting compiles a shader for each kind of drawing before it first shows it;
   // with a software GL driver (no GPU, a virtual display) and a fresh shader cache, the many kinds
   // the studio page draws held its window blank for seconds at the first start. Its painting is
-  // light work for the CPU, and WebGL (the 3D view) still draws through GL. A value given to the
-  // program from outside is kept.
-  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  // light work for the CPU, and WebGL (the 3D view) still draws through GL. A GPU compiles those
+  // shaders in moments and likely paints for less than the CPU, so there the engine paints as it
+  // chooses. A value given to the program from outside is kept, and then GL is not asked.
+  if (g_getenv(cpu_painting_variable) != nullptr) return;
+  if (software_renderer(gl_renderer())) g_setenv(cpu_painting_variable, "1", FALSE);
 }
 
 void settle_painting(WebKitWebView* view) {

@@ -1,12 +1,26 @@
 #pragma once
 // How the program asks WebKit to paint its pages. The bare window of the desktop benchmarks asks
 // the same, so that its page is measured in the same engine as the studio.
+#include <optional>
+#include <string>
+#include <string_view>
+
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace shell {
 
-// Before GTK starts: pages are painted on the CPU unless the environment says otherwise.
-void prefer_cpu_painting();
+// Whether GL draws in software, given its renderer's name as the driver reports it (llvmpipe,
+// softpipe, the software rasterizer); no renderer at all (no GL, or GL that cannot start) counts
+// as software too.
+bool software_renderer(std::optional<std::string_view> renderer);
+
+// The name of the GL renderer on GTK's display, or nothing when GL cannot be had there. Call it
+// after GTK has started.
+std::optional<std::string> gl_renderer();
+
+// After GTK has started and before the first web view: pages are painted on the CPU where GL draws
+// in software, and as the engine chooses where it draws on a GPU, unless the environment says.
+void choose_painting();
 
 // For each new web view: boxes that scroll are scrolled by the page's own painting, not as layers
 // of their own, and a frame composites only what changed.

@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "size must read WIDTHxHEIGHT, not %s\n", argv[2]);
     return 2;
   }
-  shell::prefer_cpu_painting();
   gtk_init(&argc, &argv);
+  shell::choose_painting();
   std::string uri = argv[1];
   if (uri.find("://") == std::string::npos) {
     GFile* file = g_file_new_for_commandline_arg(argv[1]);

@@ -6,6 +6,10 @@
 #  - close: the close button, Ctrl+W and Ctrl+Q each reach the page as "native-close-requested"
 #    with payload null while the window stays; when the page destroys the window the program ends
 #    with status 0;
+#  - the web view paints on the CPU here, where GL is a software renderer (or there is none);
+#  - fullscreen: while the page holds full screen the menu bar is hidden and the page reaches the
+#    window's top edge; Ctrl+W still reaches the page; leaving full screen brings the menu bar back,
+#    and so does the page's process ending in full screen;
 #  - the loopback listener refuses a request whose Host is not exactly its own address and port;
 #  - dialog: the GTK file dialog opens over the window for pick_attachments; cancelled it answers
 #    [], and a file typed into it is attached;
@@ -24,7 +28,8 @@ close_request=$2
 media=$3
 artifacts=${4:-}
 
-SCREEN=1600x1000 source "$(dirname "$0")/xvfb_session.sh"
+here=$(dirname "$0")
+SCREEN=1600x1000 source "$here/xvfb_session.sh"
 
 titled() { grep -q -- "^title: $1" "$work/$2.out"; }
 no_window() { ! has_window; }
@@ -60,6 +65,13 @@ grep -q 'FAIL' <<<"$report" && fail "channel: a check failed"
 wait_for 20 titled 'STAYED' channel || fail "channel: the page was left for another one"
 echo "ok: channel checks passed; the guard kept the page"
 [[ -n $artifacts ]] && mkdir -p "$artifacts" && import -window root "$artifacts/shell-channel.png" 2>/dev/null
+
+# GL under Xvfb is a software renderer (or there is none), so the program tells WebKit's processes,
+# through their environment, to paint on the CPU.
+painting() { for child in $(children "$pid"); do tr '\0' '\n' <"/proc/$child/environ"; done 2>/dev/null |
+  sed -n 's/^WEBKIT_SKIA_ENABLE_CPU_RENDERING=//p' | sort -u; }
+[[ $(painting) == 1 ]] || fail "painting: the page's processes were not told to paint on the CPU ($(painting))"
+echo "ok: GL draws in software here, and the page's processes paint on the CPU"
 
 # The listener answers its own Host only (requests written by hand: the Host header is the point).
 port=${origin##*:}
@@ -101,6 +113,45 @@ status=$?
 [[ $status == 0 ]] || fail "close: the program ended with status $status, not 0"
 echo "ok: close button, Ctrl+W and Ctrl+Q each sent native-close-requested (null) and the window stayed;"
 echo "ok: the page destroyed the window and the program ended with status 0"
+
+# --- full screen ---
+# The page is magenta, its full-screen element lime; the menu bar is neither. Without a window
+# manager the window keeps its place and size in full screen, so the window's top rows tell whether
+# the menu bar is there.
+start_page fullscreen
+wait_for 60 titled 'ready' fullscreen || fail "fullscreen: the page did not start"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+# How many pixels of a colour the last screenshot shows in 8 rows of the window, from the given row.
+rows() { "$here/colour_box.py" "$work/fullscreen.png" "$1" "$X" $((Y + $2)) "$WIDTH" 8 | cut -d' ' -f1; }
+# The menu bar: its labels' dark text in the window's top-left corner, and none of the page's colours
+# in the window's top rows.
+menu_on_top() {
+  shot fullscreen && (($("$here/colour_box.py" "$work/fullscreen.png" '#2e3436' "$X" "$Y" 100 26 | cut -d' ' -f1) > 20)) &&
+    [[ $(rows '#ff00ff' 0) == 0 && $(rows '#00ff00' 0) == 0 ]]
+}
+# ... with the page painted below it (the menu bar is less than 40 px high).
+menu_over_page() { menu_on_top && [[ $(rows '#ff00ff' 40) != 0 ]]; }
+stage_on_top() { shot fullscreen && [[ $(rows '#00ff00' 0) == $((WIDTH * 8)) ]]; }
+wait_for 30 menu_over_page || fail "fullscreen: the page or the menu bar above it does not show"
+# The button lies 100 to 180 px below the page's top, whatever the menu bar's height.
+xdotool mousemove --sync $((X + 200)) $((Y + 150)) click 1
+wait_for 20 titled 'fullscreen 1 on' fullscreen || fail "fullscreen: the page did not enter full screen"
+wait_for 20 stage_on_top || fail "fullscreen: the window's top rows are not the page's (the menu bar stayed)"
+[[ -n $artifacts ]] && mkdir -p "$artifacts" && cp "$work/fullscreen.png" "$artifacts/shell-fullscreen.png"
+xdotool windowfocus --sync "$window" key ctrl+w
+wait_for 20 titled 'close 1 null' fullscreen || fail "fullscreen: Ctrl+W did not reach the page in full screen"
+xdotool windowfocus --sync "$window" key Escape
+wait_for 20 titled 'fullscreen 2 off' fullscreen || fail "fullscreen: Escape did not leave full screen"
+wait_for 20 menu_over_page || fail "fullscreen: the menu bar did not come back after full screen"
+# A page whose process ends in full screen never leaves it; the window does, and the menu bar is back.
+xdotool mousemove --sync $((X + 200)) $((Y + 150)) click 1
+wait_for 20 titled 'fullscreen 3 on' fullscreen || fail "fullscreen: the page did not enter full screen again"
+wait_for 20 stage_on_top || fail "fullscreen: the menu bar stayed the second time"
+kill -9 "$(web_process "$pid")"
+wait_for 20 menu_on_top || fail "fullscreen: the menu bar did not come back when the page's process ended"
+echo "ok: in full screen the page reaches the window's top edge, without the menu bar; Ctrl+W still"
+echo "ok: reaches the page; leaving full screen, or the page's process ending, brings the menu bar back"
+stop_page
 
 # --- GTK file dialog ---
 dialog_window() { xdotool search --onlyvisible --name '^Attach files to this graph$' 2>/dev/null | head -n 1; }

@@ -37,14 +37,6 @@ current=""
 revision() { grep -o '^{"revision":[0-9]*' $current 2>/dev/null | grep -o '[0-9]*$'; }
 saved() { [[ $(revision) == "$1" ]]; }
 
-# The page's web process: the child of the program that runs WebKit's web process.
-web_process() {
-  local child
-  for child in $(children "$1"); do
-    [[ $(cat /proc/"$child"/comm 2>/dev/null) == WebKitWebProces* ]] && echo "$child"
-  done
-}
-
 start() {
   "$program" >"$work/$1.out" 2>"$work/$1.err" &
   pid=$!

@@ -8,6 +8,14 @@ started=()
 # The ids of a process's children (the web view's network and web processes for the program).
 children() { cat /proc/"$1"/task/*/children 2>/dev/null; }
 
+# The page's web process: the child of a program that runs WebKit's web process.
+web_process() {
+  local child
+  for child in $(children "$1"); do
+    [[ $(cat /proc/"$child"/comm 2>/dev/null) == WebKitWebProces* ]] && echo "$child"
+  done
+}
+
 # Ends one started process and its children, by id.
 stop() {
   local child
