@@ -80,6 +80,7 @@ function documentWithPortrait(nodes) {
     name: 'talvo-renn-portrait.jpg',
     mime: 'image/jpeg',
     description: 'A portrait to look at.',
+    source: 'The built-in example.',
   };
   graph.attachments = [portrait];
   const columns = Math.ceil(Math.sqrt(nodes));
