@@ -8,28 +8,38 @@
 // saved graph.
 //
 // Measured: CPU time (from /proc) of the web process (WebKitWebProcess) and of the UI process
-// from exec until both are quiet (under 30 ms in one second, or the cap), the time until the
-// nodes show on screen, and per gesture (xdotool, 100 ms between moves) the CPU from the first
+// from exec until both are quiet (once the nodes show, three seconds in a row each under 30 ms, or
+// the cap), the time until the nodes show on screen, and per gesture (xdotool, 100 ms between moves) the CPU from the first
 // input until quiet again: pan and node drag per pointer move, wheel per step, the release at the
 // end of a drag, and in the program alone a click selecting a node and one search keystroke
 // (Ctrl+K, then one letter; the blinking caret's own cost, measured before it, is taken off). When
 // the program is still busy at the cap, a short node drag stops the live simulation before the
 // next gesture (noted). Both windows paint the way the program does (desktop/shell/web_engine).
-//
-//   node web/bench/desktop-scale.bench.mjs [--sizes 240,2400] [--cap 60] [--quick]
-//        [--root CHECKOUT] [--build BUILD] [--dist DIST] [--json FILE] [--shots FOLDER]
-//
-// --quick: 240 nodes, a 20 s cap, 6 moves. --shots FOLDER keeps a screenshot after each gesture
-// (to see that the gestures did what they mean to). Needs Xvfb, xdotool and ImageMagick's import.
-import { spawn } from 'node:child_process';
+// Needs Xvfb, xdotool and ImageMagick's import; --help prints the options.
 import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { measuredTree, option, preparePages, printTable, serve } from './page-bench.mjs';
+import { answerHelp, measuredTree, option, preparePages, printTable, serve } from './page-bench.mjs';
 import { scaleGraph } from './pages/scale-graph.mjs';
-import { colourCount, colourPoint, cpuOf, cpuUntilQuiet, emptyPoint, idleRate, xvfbSession } from './xvfb-session.mjs';
+import { canvasOf, libraryRoot, nodeColours, seedLibrary, untilShown, windowNamed } from './desktop-program.mjs';
+import { colourPoint, cpuOf, cpuUntilQuiet, emptyPoint, idleRate, xvfbSession } from './xvfb-session.mjs';
 
+answerHelp(`
+usage: node web/bench/desktop-scale.bench.mjs [--sizes 240,2400] [--cap 60] [--quick]
+         [--root CHECKOUT] [--build BUILD] [--dist DIST] [--json FILE] [--shots FOLDER]
+
+The desktop program restoring a benchmark document of each size against the bare page in the bare
+WebKitGTK window, under Xvfb at 1440×900: CPU of the web and UI processes from start until quiet,
+and per gesture (pan, wheel, node drag, release, and in the program a node selection, the search
+box's caret and one search keystroke) until quiet again.
+  --sizes  node counts, comma-separated (default 240,2400)
+  --cap    seconds to wait for quiet at most (default 60)
+  --quick  240 nodes, a 20 s cap, 6 moves
+  --root, --build, --dist  the checkout, build folder and built page folder measured
+  --json FILE     also writes the figures as JSON
+  --shots FOLDER  keeps a screenshot after each gesture
+`);
 const here = dirname(fileURLToPath(import.meta.url));
 const quick = process.argv.includes('--quick');
 const sizes = option('--sizes', quick ? '240' : '240,2400').split(',').map(Number);
@@ -37,51 +47,9 @@ const cap = Number(option('--cap', quick ? 20 : 60));
 const moves = quick ? 6 : 12;
 const tree = measuredTree();
 const bareWindow = join(tree.build, 'bare_webview');
-const nodeColours = ['#80c6df', '#f2a967', '#91bc9c'];
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const shots = option('--shots');
 if (shots) await mkdir(shots, { recursive: true });
-
-/** Saves the documents into the library at `root` through the test host's save_project. */
-async function seedLibrary(root, env, graphs) {
-  await mkdir(root, { recursive: true });
-  const host = spawn(tree.testhost, ['--root', root, '--assets', tree.dist, '--port', '0'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
-  try {
-    const origin = await new Promise((resolve, reject) => {
-      let text = '';
-      host.stdout.on('data', (chunk) => {
-        text += chunk;
-        const match = /^listening on (\S+)\n/.exec(text);
-        if (match) resolve(match[1]);
-      });
-      host.once('exit', () => reject(new Error('graph-testhost ended before listening')));
-    });
-    for (const graph of graphs) {
-      const response = await fetch(`${origin}/invoke/save_project`, {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json' },
-        body: JSON.stringify({ graph, session: null, revision: null, references: {} }),
-      });
-      if (!response.ok) throw new Error(`could not seed ${graph.graph.title}: ${await response.text()}`);
-    }
-  } finally {
-    host.kill('SIGTERM');
-  }
-}
-
-/** The window named `name` once shown: { id, x, y, width, height }. */
-async function windowNamed(session, name) {
-  for (let tries = 0; tries < 600; tries += 1) {
-    const id = (await session.xdotool('search', '--onlyvisible', '--name', name).catch(() => '')).split('\n')[0];
-    if (id) {
-      const shell = await session.xdotool('getwindowgeometry', '--shell', id);
-      const value = (key) => Number(new RegExp(`${key}=(\\d+)`).exec(shell)[1]);
-      return { id, x: value('X'), y: value('Y'), width: value('WIDTH'), height: value('HEIGHT') };
-    }
-    await sleep(100);
-  }
-  throw new Error(`no window named ${name}`);
-}
 
 /** One run: the window started by `launch`, drawn, quiet, then the gestures. */
 async function measureWindow(session, { launch, name, full, label }) {
@@ -91,19 +59,11 @@ async function measureWindow(session, { launch, name, full, label }) {
   const notes = [];
   try {
     const place = await windowNamed(session, name);
-    // The middle of the graph canvas, clear of the sidebar and the toolbars.
-    const canvas = {
-      x: place.x + Math.round(place.width * 0.3),
-      y: place.y + Math.round(place.height * 0.3),
-      width: Math.round(place.width * 0.55),
-      height: Math.round(place.height * 0.5),
-    };
-    for (;;) {
-      if (colourCount(await session.screenshot(canvas), nodeColours[0]) > 100) break;
-      if (performance.now() - started > cap * 1000) throw new Error(`${name}: no nodes on screen after ${cap} s`);
-    }
-    const drawn = (performance.now() - started) / 1000;
-    results.start = { ...(await cpuUntilQuiet(child.pid, cap, { ui: 0, web: 0 }, started)), drawn };
+    const canvas = canvasOf(place);
+    const drawn = await untilShown(session, canvas, started, cap, { what: `nodes in ${name}` });
+    // The start pauses for a moment now and then (a second or less) while it still has seconds of
+    // work ahead: it counts as quiet after three quiet seconds in a row, once the nodes show.
+    results.start = { ...(await cpuUntilQuiet(child.pid, cap, { ui: 0, web: 0 }, started, 0, 3)), drawn };
 
     const spot = async (kind) => {
       const shot = await session.screenshot(canvas);
@@ -187,7 +147,7 @@ try {
   for (const nodes of sizes) {
     const session = await xvfbSession('1600x1000');
     try {
-      await seedLibrary(join(session.env.XDG_DATA_HOME, 'org.vantrel.graph.desktop', 'prototype'), session.env, [scaleGraph(nodes)]);
+      await seedLibrary(tree, libraryRoot(session), session.env, [scaleGraph(nodes)]);
       console.error(`${nodes} nodes: program`);
       const program = await measureWindow(session, { launch: () => session.start(tree.program), name: '^Vantrel Graph$', full: true, label: `${nodes}-program` });
       console.error(`${nodes} nodes: bare window`);

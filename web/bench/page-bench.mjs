@@ -14,6 +14,13 @@ export function option(name, fallback) {
   return at > 0 ? process.argv[at + 1] : fallback;
 }
 
+/** Prints `usage` and ends the process when the command line asks for --help (or -h). */
+export function answerHelp(usage) {
+  if (!process.argv.includes('--help') && !process.argv.includes('-h')) return;
+  console.log(usage.trim());
+  process.exit(0);
+}
+
 /**
  * What a benchmark measures: `--root` names a checkout (default this one), `--build` its build
  * folder (default <root>/build, holding graph-testhost and vantrel-graph) and `--dist` its built

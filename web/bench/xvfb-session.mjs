@@ -42,23 +42,33 @@ export async function cpuOf(pid) {
 }
 
 /**
- * Waits until the process and its web processes stay quiet (under 30 ms of CPU in one second, above
- * `idle` ms a second of work that never ends, such as a text caret's blinking) or `capSeconds`
- * pass, counting from `from` (a cpuOf answer) and `since` (performance.now()). Answers { ui, web:
- * CPU ms until quiet, less the idle work of that time, seconds, quiet }.
+ * Waits until the process and its web processes stay quiet (under 30 ms of CPU in every second of
+ * `hold` seconds in a row, above `idle` ms a second of work that never ends, such as a text
+ * caret's blinking) or `capSeconds` pass, counting from `from` (a cpuOf answer) and `since`
+ * (performance.now()). A work that pauses for a moment between its steps, as a start does while it
+ * waits on a file or a timer, needs a `hold` longer than its pauses. Answers { ui, web: CPU ms until
+ * the quiet stretch began, less the idle work of that time, seconds, quiet }.
  */
-export async function cpuUntilQuiet(pid, capSeconds, from = { ui: 0, web: 0 }, since = performance.now(), idle = 0) {
+export async function cpuUntilQuiet(pid, capSeconds, from = { ui: 0, web: 0 }, since = performance.now(), idle = 0, hold = 1) {
   const samples = [];
   const answer = (sample, quiet) => {
     const seconds = (sample.at - since) / 1000;
     return { ui: sample.ui - from.ui, web: Math.max(0, sample.web - from.web - idle * seconds), seconds, quiet };
   };
+  const quietSecondTo = (sample) => {
+    const windowStart = samples.findLast((earlier) => earlier.at <= sample.at - 1000);
+    return windowStart && sample.ui + sample.web - windowStart.ui - windowStart.web < 30 + idle ? windowStart : null;
+  };
   for (;;) {
     const now = await cpuOf(pid);
     const at = performance.now();
     samples.push({ at, ...now });
-    const windowStart = samples.findLast((sample) => sample.at <= at - 1000);
-    if (windowStart && now.ui + now.web - windowStart.ui - windowStart.web < 30 + idle) return answer(windowStart, true);
+    // Back from now, second by second, while each was quiet: quiet once that reaches `hold` seconds.
+    for (let index = samples.length - 1; index >= 0; index -= 1) {
+      const windowStart = quietSecondTo(samples[index]);
+      if (!windowStart) break;
+      if (at - windowStart.at >= hold * 1000) return answer(windowStart, true);
+    }
     if (at - since >= capSeconds * 1000) return answer(samples.at(-1), false);
     await sleep(250);
   }

@@ -2,7 +2,8 @@
 // builds the synthetic document, lets the page build its 3D scene over it and waits until every
 // node object exists and the first fit is over; `sceneBench.frames(count)` reheats the layout
 // (so that every measured frame moves every node alike on every page), frames the camera the same
-// way everywhere, and waits that many animation frames, answering their mean interval.
+// way everywhere, and waits that many animation frames, answering their mean interval. Opened with
+// `?nodes=N&links=L` in its address, a page loads that size at once.
 // Each page's `prepare(graph, nodes)` answers { scene, objects() } for the 3d-force-graph instance.
 import { layoutNode3d } from '../../shared/view/scene-math.js';
 import { syntheticGraph } from './synthetic-graph.mjs';
@@ -46,4 +47,7 @@ export function installSceneBench(prepare) {
   }
 
   globalThis.sceneBench = { load, frames };
+  // Opened as <page>.html?nodes=N&links=L (a desktop benchmark's bare window), it loads at once.
+  const asked = new URLSearchParams(location.search);
+  if (Number(asked.get('nodes')) > 0) load(Number(asked.get('nodes')), Number(asked.get('links')));
 }

@@ -120,3 +120,24 @@ test('a form dialog stays modal: over the page, the pointer and the focus kept i
   await waitFor(async () => !(await openDialog('detail-dialog')), 'the detail dialog to close on its backdrop');
   assert.deepEqual(session.problems, []);
 });
+
+test('an open dialog shows no scrollbars in its scroll boxes until the pointer comes over it', { skip, timeout: 60_000 }, async () => {
+  const cases = [
+    ['graph details', '[data-action="edit-graph"]', 'editor-dialog', '#editor-dialog textarea'],
+    ['the planner', '[data-action="navigation-edit"]', 'planning-dialog', '#planning-dialog .planner-scroll'],
+  ];
+  const scrollbars = (selector) => tab.evaluate((selector) => getComputedStyle(document.querySelector(selector)).scrollbarWidth, selector);
+  for (const [name, opener, id, box] of cases) {
+    await tab.click(opener);
+    await waitFor(() => openDialog(id), `${name} to open`);
+    // On the backdrop, beside the dialog.
+    await tab.mouse.move(4, 450);
+    await waitFor(async () => (await scrollbars(box)) === 'none', `${name}: no scrollbars while the pointer is beside it`);
+    const place = await tab.locator(`#${id}`).boundingBox();
+    await tab.mouse.move(place.x + place.width / 2, place.y + place.height / 2);
+    await waitFor(async () => (await scrollbars(box)) === 'auto', `${name}: scrollbars with the pointer over it`);
+    await tab.keyboard.press('Escape');
+    await waitFor(async () => !(await openDialog(id)), `${name} to close`);
+  }
+  assert.deepEqual(session.problems, []);
+});
