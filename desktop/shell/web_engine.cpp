@@ -81,6 +81,11 @@ void choose_painting() {
   if (software_renderer(gl_renderer())) g_setenv(cpu_painting_variable, "1", FALSE);
 }
 
+bool painting_on_cpu() {
+  const char* value = g_getenv(cpu_painting_variable);
+  return value != nullptr && std::string_view(value) == "1";
+}
+
 void settle_painting(WebKitWebView* view) {
   // A box that scrolls on its own (the sidebar, a dialog's form) would otherwise become a
   // composited layer, and with it everything painted over or after it: the header, the toolbar and
@@ -99,6 +104,15 @@ void settle_painting(WebKitWebView* view) {
     if (name == "UseDamagingInformationForCompositing") webkit_settings_set_feature_enabled(settings, feature, TRUE);
   }
   webkit_feature_list_unref(features);
+  // The page is told when it is painted on the CPU: its style sheet then draws what the compositor
+  // would draw slowly in software (a modal dialog's blurred backdrop) with the page's own painting.
+  if (painting_on_cpu()) {
+    WebKitUserScript* mark = webkit_user_script_new("document.documentElement.dataset.painting = 'cpu';",
+                                                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), mark);
+    webkit_user_script_unref(mark);
+  }
 }
 
 }  // namespace shell

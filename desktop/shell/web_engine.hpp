@@ -22,8 +22,12 @@ std::optional<std::string> gl_renderer();
 // in software, and as the engine chooses where it draws on a GPU, unless the environment says.
 void choose_painting();
 
+// Whether pages are painted on the CPU: the environment's word, as choose_painting() left it.
+bool painting_on_cpu();
+
 // For each new web view: boxes that scroll are scrolled by the page's own painting, not as layers
-// of their own, and a frame composites only what changed.
+// of their own, and a frame composites only what changed; where pages are painted on the CPU, the
+// page's root element carries data-painting="cpu".
 void settle_painting(WebKitWebView* view);
 
 }  // namespace shell

@@ -1,7 +1,11 @@
-// Which GL renderers count as drawing in software, the question that decides how pages are painted.
+// Which GL renderers count as drawing in software, the question that decides how pages are painted,
+// and how the environment says that they are painted on the CPU.
 #include <optional>
+#include <string>
+#include <utility>
 #include <string_view>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "web_engine.hpp"
@@ -29,6 +33,20 @@ TEST(SoftwareRenderer, SoftwareDriversAndNoGlAreSoftwareGpusAreNot) {
   };
   for (const auto& [renderer, software] : cases)
     EXPECT_EQ(shell::software_renderer(renderer), software) << (renderer ? *renderer : "(no renderer)");
+}
+
+TEST(PaintingOnCpu, OnlyTheValueOneMeansTheCpu) {
+  const char* const variable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+  const char* const before = g_getenv(variable);
+  const std::string kept = before ? before : "";
+  const std::pair<const char*, bool> cases[] = {{"1", true}, {"0", false}, {"", false}, {nullptr, false}};
+  for (const auto& [value, cpu] : cases) {
+    if (value) g_setenv(variable, value, TRUE);
+    else g_unsetenv(variable);
+    EXPECT_EQ(shell::painting_on_cpu(), cpu) << (value ? value : "(unset)");
+  }
+  if (before) g_setenv(variable, kept.c_str(), TRUE);
+  else g_unsetenv(variable);
 }
 
 }  // namespace

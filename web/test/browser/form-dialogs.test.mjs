@@ -141,3 +141,67 @@ test('an open dialog shows no scrollbars in its scroll boxes until the pointer c
   }
   assert.deepEqual(session.problems, []);
 });
+
+test('painted on the CPU, the page beneath a modal dialog is blurred by its own painting, and a dialog over another keeps its backdrop filter', { skip, timeout: 60_000 }, async () => {
+  const blurs = () =>
+    tab.evaluate(() => {
+      const backdropOf = (id) => {
+        const dialog = document.getElementById(id);
+        if (!dialog.open) return undefined;
+        return dialog.matches(':modal') ? getComputedStyle(dialog, '::backdrop').backdropFilter : getComputedStyle(dialog.nextElementSibling).backdropFilter;
+      };
+      const found = { page: getComputedStyle(document.getElementById('app')).filter };
+      for (const id of ['editor-dialog', 'planning-dialog', 'preview-dialog', 'graph-description-dialog']) {
+        const backdrop = backdropOf(id);
+        if (backdrop !== undefined) found[id] = backdrop;
+      }
+      return found;
+    });
+  const show = (id) => tab.evaluate((id) => document.getElementById(id).showModal(), id);
+  const close = (id) => tab.evaluate((id) => document.getElementById(id).close(), id);
+  const mark = (painting) =>
+    tab.evaluate((painting) => {
+      if (painting) document.documentElement.dataset.painting = painting;
+      else delete document.documentElement.dataset.painting;
+    }, painting);
+
+  try {
+    await mark('cpu');
+    await tab.click('[data-action="edit-graph"]');
+    await waitFor(() => openDialog('editor-dialog'), 'graph details to open');
+    assert.deepEqual(await blurs(), { page: 'blur(5px)', 'editor-dialog': 'none' }, 'graph details');
+    await tab.keyboard.press('Escape');
+    await waitFor(async () => !(await openDialog('editor-dialog')), 'graph details to close');
+    assert.deepEqual(await blurs(), { page: 'none' }, 'nothing open');
+
+    await tab.click('[data-action="navigation-edit"]');
+    await waitFor(() => openDialog('planning-dialog'), 'the planner to open');
+    assert.deepEqual(await blurs(), { page: 'blur(3px)', 'planning-dialog': 'none' }, 'the planner');
+    // A dialog opened over the planner blurs the planner with its own backdrop.
+    await show('graph-description-dialog');
+    assert.deepEqual(await blurs(), { page: 'blur(3px)', 'planning-dialog': 'none', 'graph-description-dialog': 'blur(5px)' }, 'over the planner');
+    await close('graph-description-dialog');
+    await show('preview-dialog');
+    assert.deepEqual(await blurs(), { page: 'blur(3px)', 'planning-dialog': 'none', 'preview-dialog': 'blur(4px)' }, 'the viewer over the planner');
+    await close('preview-dialog');
+    await close('planning-dialog');
+
+    await show('preview-dialog');
+    assert.deepEqual(await blurs(), { page: 'blur(4px)', 'preview-dialog': 'none' }, 'the viewer');
+    await show('graph-description-dialog');
+    assert.deepEqual(await blurs(), { page: 'blur(4px)', 'preview-dialog': 'none', 'graph-description-dialog': 'blur(5px)' }, 'over the viewer');
+    await close('graph-description-dialog');
+    await close('preview-dialog');
+
+    // Painted by a GPU (or in a browser), the backdrops blur as they always did.
+    await mark(null);
+    await tab.click('[data-action="edit-graph"]');
+    await waitFor(() => openDialog('editor-dialog'), 'graph details to open');
+    assert.deepEqual(await blurs(), { page: 'none', 'editor-dialog': 'blur(5px)' }, 'graph details, no mark');
+    await tab.keyboard.press('Escape');
+    await waitFor(async () => !(await openDialog('editor-dialog')), 'graph details to close');
+  } finally {
+    await mark(null);
+  }
+  assert.deepEqual(session.problems, []);
+});

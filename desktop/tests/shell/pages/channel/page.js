@@ -20,6 +20,9 @@ async function rejection(promise) {
 
 async function run() {
   const shell = globalThis.vantrelShell;
+  // Under Xvfb GL draws in software, so the page is painted on the CPU and its root says so.
+  check('root marked as painted on the CPU', document.documentElement.dataset.painting === 'cpu',
+    String(document.documentElement.dataset.painting));
   check('inline script blocked by the policy', document.title !== 'inline script ran', document.title);
   check(
     'shell object with exactly five operations',
