@@ -43,6 +43,9 @@ second (with the caret in a text field where it has one).
   --root, --build, --dist  the checkout, build folder and built page folder measured
   --json FILE     also writes the figures as JSON
   --shots FOLDER  keeps a screenshot of each dialog and view
+Each size starts with a fresh HOME, so the first dialog opened (graph details) also pays for the GL
+driver compiling its shaders, which a machine that has run the program before finds in its shader
+cache. To measure that machine, give two runs the same MESA_SHADER_CACHE_DIR and keep the second.
 `);
 
 const here = dirname(fileURLToPath(import.meta.url));

@@ -1,4 +1,4 @@
-// The studio's form dialogs (graph details, the node editor, the detail dialog) in Chromium: they
+// The studio's form dialogs (graph details, the node editor, the detail dialog, the planner) in Chromium: they
 // open and close without restyling the drawn graph, and still behave as modal dialogs: over the
 // whole page, the pointer kept off the page by the backdrop, a click on the backdrop reaching the
 // dialog, the keyboard focus kept inside, Escape closing, and the focus given back on closing.
@@ -45,13 +45,19 @@ test('opening and closing a form dialog leaves the drawn graph unstyled', { skip
   const cases = [
     ['graph details', '[data-action="edit-graph"]', '#editor-dialog [data-action="close-dialog"]', 'editor-dialog'],
     ['the node editor', '.canvas-tools [data-action="add-node"]', '#editor-dialog [data-action="close-dialog"]', 'editor-dialog'],
+    ['the planner', '[data-action="navigation-edit"]', '#planning-dialog .close-dialog[data-planner-close]', 'planning-dialog'],
   ];
   for (const [name, opener, closer, id] of cases) {
     const opened = await restyledDuring(() => tab.evaluate((selector) => document.querySelector(selector).click(), opener));
     assert.equal(await openDialog(id), true, name);
+    // A dialog styles its own new content (the planner's list is larger than the example's graph).
+    const own = await tab.evaluate((id) => document.getElementById(id).querySelectorAll('*').length + 1, id);
     const closed = await restyledDuring(() => tab.evaluate((selector) => document.querySelector(selector).click(), closer));
     assert.equal(await openDialog(id), false, name);
-    assert.ok(opened < graphElements && closed < graphElements, `${name}: ${opened} and ${closed} elements restyled, the graph has ${graphElements}`);
+    assert.ok(
+      opened < graphElements + own && closed < graphElements,
+      `${name}: ${opened} and ${closed} elements restyled, the graph has ${graphElements} and the dialog ${own}`,
+    );
   }
   assert.deepEqual(session.problems, []);
 });
