@@ -2,8 +2,8 @@
 // and how the environment says that they are painted on the CPU.
 #include <optional>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include <glib.h>
 #include <gtest/gtest.h>
