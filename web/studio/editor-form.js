@@ -3,7 +3,7 @@
 // A submit function refuses by throwing an error whose message the alert line then shows.
 
 import { escapeHtml } from '../shared/dom.js';
-import { showModalForm } from './dialogs/modal.js';
+import { showModalForm } from '../shared/view/modal-form.js';
 
 /** A labelled input; `attributes` is written into the tag as given. */
 export function inputFieldHtml(name, label, value = '', attributes = '') {

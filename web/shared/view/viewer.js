@@ -5,6 +5,7 @@
 
 import { autoplayMedia } from '../media/autoplay.js';
 import { bindPdfFullscreen } from '../media/pdf-fullscreen.js';
+import { showModalForm } from './modal-form.js';
 import { failureText, offersExternalOpen, viewerMarkup } from './viewer-markup.js';
 
 // The plan buttons that receive focus after a plan step, in order of preference.
@@ -91,7 +92,8 @@ export function createViewer(context, dwell) {
     } else if (element.open) {
       body.querySelector('.preview-close')?.focus({ preventScroll: true });
     } else {
-      element.showModal();
+      // Modal without turning the whole page inert, which would restyle every element of it.
+      showModalForm(element);
     }
 
     cleanups.pdf = bindPdfFullscreen(body.querySelector('.viewer-pdf-shell'));

@@ -1,9 +1,9 @@
 // The presentation planning dialog on the page: `openPlanningDialog` fills a dialog element with
 // the planner for one graph document, wires its buttons, checkboxes, reorderable strip and form,
-// and opens it modally as a form dialog (dialogs/modal.js), so that opening it does not restyle the
-// whole drawn graph. It edits a working copy only; the caller's `onSave` receives it.
+// and opens it modally as a form dialog (shared/view/modal-form.js), so that opening it does not
+// restyle the whole drawn graph. It edits a working copy only; the caller's `onSave` receives it.
 
-import { showModalForm } from '../dialogs/modal.js';
+import { showModalForm } from '../../shared/view/modal-form.js';
 import { makeSortable } from '../dialogs/sortable.js';
 import { plannerHtml, stripHtml, stripRowHtml } from './planner-markup.js';
 import { pointCountText, addStep, moveStep, planLibrary, removeStep, setAutoAdvance, statusText, workingCopy } from './working-copy.js';

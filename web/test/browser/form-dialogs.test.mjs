@@ -1,4 +1,5 @@
-// The studio's form dialogs (graph details, the node editor, the detail dialog, the planner) in Chromium: they
+// The studio's form dialogs (graph details, the node editor, the detail dialog, the planner, the
+// attachment viewer) in Chromium: they
 // open and close without restyling the drawn graph, and still behave as modal dialogs: over the
 // whole page, the pointer kept off the page by the backdrop, a click on the backdrop reaching the
 // dialog, the keyboard focus kept inside, Escape closing, and the focus given back on closing.
@@ -21,6 +22,12 @@ after(async () => {
 });
 
 const openDialog = (id) => tab.evaluate((id) => document.getElementById(id).open, id);
+
+/** Selects the example's node with two pictures, which shows its first one in a preview card. */
+async function selectPictures() {
+  await tab.click('#entity-list [data-select-node="point-light"]');
+  await tab.waitForSelector('#graph-preview:not([hidden]) #preview-cards .preview-card');
+}
 
 /** The largest number of elements one style recalculation touched while `act` ran. */
 async function restyledDuring(act) {
@@ -46,8 +53,10 @@ test('opening and closing a form dialog leaves the drawn graph unstyled', { skip
     ['graph details', '[data-action="edit-graph"]', '#editor-dialog [data-action="close-dialog"]', 'editor-dialog'],
     ['the node editor', '.canvas-tools [data-action="add-node"]', '#editor-dialog [data-action="close-dialog"]', 'editor-dialog'],
     ['the planner', '[data-action="navigation-edit"]', '#planning-dialog .close-dialog[data-planner-close]', 'planning-dialog'],
+    ['the attachment viewer', '#preview-cards .preview-card', '#preview-dialog [data-action="close-viewer"]', 'preview-dialog', selectPictures],
   ];
-  for (const [name, opener, closer, id] of cases) {
+  for (const [name, opener, closer, id, prepare] of cases) {
+    await prepare?.();
     const opened = await restyledDuring(() => tab.evaluate((selector) => document.querySelector(selector).click(), opener));
     assert.equal(await openDialog(id), true, name);
     // A dialog styles its own new content (the planner's list is larger than the example's graph).
@@ -124,6 +133,23 @@ test('a form dialog stays modal: over the page, the pointer and the focus kept i
   await waitFor(() => openDialog('detail-dialog'), 'the detail dialog to open');
   await tab.mouse.click(8, 450);
   await waitFor(async () => !(await openDialog('detail-dialog')), 'the detail dialog to close on its backdrop');
+
+  // The viewer, which lies within the canvas, lies over the whole page too, and keeps the page off
+  // the pointer and the keyboard.
+  await selectPictures();
+  await tab.click('#preview-cards .preview-card');
+  await waitFor(() => openDialog('preview-dialog'), 'the viewer to open');
+  const box = await tab.locator('#preview-dialog').boundingBox();
+  assert.deepEqual(await hitAt({ x: box.x + box.width / 2, y: box.y + 20 }), { inGraph: false, inDialog: true }, 'the viewer lies on top');
+  assert.deepEqual(await hitAt({ x: 8, y: 450 }), { inGraph: false, inDialog: false }, 'the backdrop takes the pointer beside the viewer');
+  assert.deepEqual(await hitAt({ x: 700, y: 20 }), { inGraph: false, inDialog: false }, 'and over the page above the canvas');
+  for (let i = 0; i < 6; i += 1) {
+    await tab.keyboard.press(i % 3 === 2 ? 'Shift+Tab' : 'Tab');
+    assert.equal(await tab.evaluate(() => document.getElementById('preview-dialog').contains(document.activeElement)), true, `the viewer: focus inside after ${i + 1} keys`);
+  }
+  await tab.keyboard.press('Escape');
+  await waitFor(async () => !(await openDialog('preview-dialog')), 'the viewer to close on Escape');
+  assert.deepEqual(await hitAt(nodePoint), { inGraph: true, inDialog: false }, 'the viewer closed: the graph takes the pointer again');
   assert.deepEqual(session.problems, []);
 });
 
@@ -156,11 +182,21 @@ test('painted on the CPU, the page beneath a modal dialog is blurred by its own 
         if (!dialog.open) return undefined;
         return dialog.matches(':modal') ? getComputedStyle(dialog, '::backdrop').backdropFilter : getComputedStyle(dialog.nextElementSibling).backdropFilter;
       };
-      const found = { page: getComputedStyle(document.getElementById('app')).filter };
+      // The page's blur: that of #app, or else the one that the page's parts share.
+      const filterOf = (element) => getComputedStyle(element).filter;
+      const app = filterOf(document.getElementById('app'));
+      const parts = new Set(['.topbar', '#entity-sidebar', '.canvas-toolbar', '#graph-host'].map((selector) => filterOf(document.querySelector(selector))));
+      const found = { page: app !== 'none' ? app : [...parts].join(' | ') };
       for (const id of ['editor-dialog', 'planning-dialog', 'preview-dialog', 'graph-description-dialog']) {
         const backdrop = backdropOf(id);
         if (backdrop !== undefined) found[id] = backdrop;
       }
+      // An open dialog that the page's blur reaches: within a blurred element, not in the top layer.
+      const blurred = [...document.querySelectorAll('dialog[open]:not(:modal)')].filter((dialog) => {
+        for (let element = dialog.parentElement; element; element = element.parentElement) if (filterOf(element) !== 'none') return true;
+        return false;
+      });
+      if (blurred.length > 0) found.blurred = blurred.map((dialog) => dialog.id);
       return found;
     });
   const show = (id) => tab.evaluate((id) => document.getElementById(id).showModal(), id);
@@ -187,17 +223,17 @@ test('painted on the CPU, the page beneath a modal dialog is blurred by its own 
     await show('graph-description-dialog');
     assert.deepEqual(await blurs(), { page: 'blur(3px)', 'planning-dialog': 'none', 'graph-description-dialog': 'blur(5px)' }, 'over the planner');
     await close('graph-description-dialog');
-    await show('preview-dialog');
-    assert.deepEqual(await blurs(), { page: 'blur(3px)', 'planning-dialog': 'none', 'preview-dialog': 'blur(4px)' }, 'the viewer over the planner');
-    await close('preview-dialog');
     await close('planning-dialog');
 
-    await show('preview-dialog');
+    await selectPictures();
+    await tab.click('#preview-cards .preview-card');
+    await waitFor(() => openDialog('preview-dialog'), 'the viewer to open');
     assert.deepEqual(await blurs(), { page: 'blur(4px)', 'preview-dialog': 'none' }, 'the viewer');
     await show('graph-description-dialog');
     assert.deepEqual(await blurs(), { page: 'blur(4px)', 'preview-dialog': 'none', 'graph-description-dialog': 'blur(5px)' }, 'over the viewer');
     await close('graph-description-dialog');
-    await close('preview-dialog');
+    await tab.keyboard.press('Escape');
+    await waitFor(async () => !(await openDialog('preview-dialog')), 'the viewer to close');
 
     // Painted by a GPU (or in a browser), the backdrops blur as they always did.
     await mark(null);

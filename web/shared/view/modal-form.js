@@ -7,14 +7,16 @@
 // dialog), the backdrop takes the pointer and a click on it reaches the dialog as a click on
 // ::backdrop does, the keyboard focus stays in the topmost form dialog, and Escape asks with a
 // cancelable `cancel` event before closing it. A dialog shown with showModal() takes over as
-// usual; over one, a form dialog is shown with showModal() itself.
+// usual; over one, a form dialog is shown with showModal() itself. While it is open as a form
+// dialog, the dialog carries `aria-modal="true"`: a dialog that also opens with a plain show()
+// (the attachment viewer in a presentation) is then neither modal nor placed as a form.
 
 const focusable = 'button, [href], input, select, textarea, summary, [tabindex]';
 const installed = new WeakMap();
 
-/** Whether `dialog` is open as a form dialog (open, and not by showModal()). */
+/** Whether `dialog` is open as a form dialog (by showModalForm, and not by showModal()). */
 export function isModalForm(dialog) {
-  return dialog.open && !dialog.matches(':modal');
+  return dialog.open && !dialog.matches(':modal') && dialog.getAttribute('aria-modal') === 'true';
 }
 
 /** The elements of `dialog` that Tab reaches, in document order. */
@@ -105,6 +107,7 @@ export function showModalForm(dialog) {
   const index = forms.indexOf(dialog);
   if (index >= 0) forms.splice(index, 1);
   forms.push(dialog);
-  dialog.show();
+  // Marked first: the focus that show() gives the dialog is already inside the topmost form.
   dialog.setAttribute('aria-modal', 'true');
+  dialog.show();
 }
