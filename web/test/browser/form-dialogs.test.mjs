@@ -153,7 +153,7 @@ test('a form dialog stays modal: over the page, the pointer and the focus kept i
   assert.deepEqual(session.problems, []);
 });
 
-test('an open dialog shows no scrollbars in its scroll boxes until the pointer comes over it', { skip, timeout: 60_000 }, async () => {
+test('an open dialog shows no scrollbars in its scroll boxes until the pointer comes over it, restyling only those', { skip, timeout: 60_000 }, async () => {
   const cases = [
     ['graph details', '[data-action="edit-graph"]', 'editor-dialog', '#editor-dialog textarea'],
     ['the planner', '[data-action="navigation-edit"]', 'planning-dialog', '#planning-dialog .planner-scroll'],
@@ -166,8 +166,9 @@ test('an open dialog shows no scrollbars in its scroll boxes until the pointer c
     await tab.mouse.move(4, 450);
     await waitFor(async () => (await scrollbars(box)) === 'none', `${name}: no scrollbars while the pointer is beside it`);
     const place = await tab.locator(`#${id}`).boundingBox();
-    await tab.mouse.move(place.x + place.width / 2, place.y + place.height / 2);
+    const restyled = await restyledDuring(() => tab.mouse.move(place.x + place.width / 2, place.y + place.height / 2));
     await waitFor(async () => (await scrollbars(box)) === 'auto', `${name}: scrollbars with the pointer over it`);
+    assert.ok(restyled < 40, `${name}: ${restyled} elements restyled as the pointer came over it`);
     await tab.keyboard.press('Escape');
     await waitFor(async () => !(await openDialog(id)), `${name} to close`);
   }
