@@ -202,6 +202,12 @@ test('painted on the CPU, the page beneath a modal dialog is blurred by its own 
     });
   const show = (id) => tab.evaluate((id) => document.getElementById(id).showModal(), id);
   const close = (id) => tab.evaluate((id) => document.getElementById(id).close(), id);
+  // The graph description, shown modally over what `beneath` describes, keeps its own blur.
+  const descriptionOver = async (beneath, name) => {
+    await show('graph-description-dialog');
+    assert.deepEqual(await blurs(), { ...beneath, 'graph-description-dialog': 'blur(5px)' }, name);
+    await close('graph-description-dialog');
+  };
   const mark = (painting) =>
     tab.evaluate((painting) => {
       if (painting) document.documentElement.dataset.painting = painting;
@@ -221,18 +227,14 @@ test('painted on the CPU, the page beneath a modal dialog is blurred by its own 
     await waitFor(() => openDialog('planning-dialog'), 'the planner to open');
     assert.deepEqual(await blurs(), { page: 'blur(3px)', 'planning-dialog': 'none' }, 'the planner');
     // A dialog opened over the planner blurs the planner with its own backdrop.
-    await show('graph-description-dialog');
-    assert.deepEqual(await blurs(), { page: 'blur(3px)', 'planning-dialog': 'none', 'graph-description-dialog': 'blur(5px)' }, 'over the planner');
-    await close('graph-description-dialog');
+    await descriptionOver({ page: 'blur(3px)', 'planning-dialog': 'none' }, 'over the planner');
     await close('planning-dialog');
 
     await selectPictures();
     await tab.click('#preview-cards .preview-card');
     await waitFor(() => openDialog('preview-dialog'), 'the viewer to open');
     assert.deepEqual(await blurs(), { page: 'blur(4px)', 'preview-dialog': 'none' }, 'the viewer');
-    await show('graph-description-dialog');
-    assert.deepEqual(await blurs(), { page: 'blur(4px)', 'preview-dialog': 'none', 'graph-description-dialog': 'blur(5px)' }, 'over the viewer');
-    await close('graph-description-dialog');
+    await descriptionOver({ page: 'blur(4px)', 'preview-dialog': 'none' }, 'over the viewer');
     await tab.keyboard.press('Escape');
     await waitFor(async () => !(await openDialog('preview-dialog')), 'the viewer to close');
 
