@@ -5,7 +5,7 @@
 
 import { autoplayMedia } from '../media/autoplay.js';
 import { bindPdfFullscreen } from '../media/pdf-fullscreen.js';
-import { showModalForm } from './modal-form.js';
+import { isModalForm, showModalForm } from './modal-form.js';
 import { failureText, offersExternalOpen, viewerMarkup } from './viewer-markup.js';
 
 // The plan buttons that receive focus after a plan step, in order of preference.
@@ -16,6 +16,25 @@ export function viewerHoldsFullscreen(page) {
   const element = page.fullscreenElement;
   if (!element || !page.getElementById('preview-content')?.contains(element)) return false;
   return element.matches('.viewer-pdf-shell, video');
+}
+
+/**
+ * Marks the page beneath `viewer` for the style sheet: while the viewer is open, the page's element
+ * that holds it carries `data-holds-viewer`, and while it is open as a form dialog, each element
+ * beside its way down from there carries `data-beneath-viewer` (blurred where the page is painted
+ * on the CPU). The style sheet reads these marks instead of looking for the open viewer from above,
+ * which made the browser go over much of the page again whenever any dialog opened or closed.
+ */
+function markPageBeneath(viewer) {
+  const body = viewer.ownerDocument.body;
+  const beneath = isModalForm(viewer);
+  let part = viewer.parentElement;
+  if (!part || part === body) return;
+  while (part.parentElement && part.parentElement !== body) {
+    for (const beside of part.parentElement.children) if (beside !== part) beside.toggleAttribute('data-beneath-viewer', beneath);
+    part = part.parentElement;
+  }
+  part.toggleAttribute('data-holds-viewer', viewer.open);
 }
 
 /** The viewer over the engine `context`; `dwell` is the overlay's pager dwell. */
@@ -130,6 +149,8 @@ export function createViewer(context, dwell) {
   const element = dialog();
   if (element) {
     element.addEventListener('error', onMediaError, true);
+    // Before the next frame, whichever way the viewer opened or closed.
+    new MutationObserver(() => markPageBeneath(element)).observe(element, { attributeFilter: ['open'] });
     // The close event comes after the dialog closed by any means; a viewer opened again since
     // then keeps its content.
     element.addEventListener('close', () => {
