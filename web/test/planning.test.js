@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { isValidNavigationStep } from '../shared/validation.js';
 import { stepLabel } from '../shared/view/navigation-steps.js';
 import { createPlanStepSymbol } from '../studio/planning/step-symbol.js';
-import { plannerHtml, stripHtml } from '../studio/planning/planner-markup.js';
+import { libraryItemContentHtml, plannerHtml, shownLibraryItems, stripHtml } from '../studio/planning/planner-markup.js';
 import {
   addStep,
   fileCountText,
@@ -154,6 +154,23 @@ test('library items: escaped labels, an expander with the file count, attachment
   const picks = [...html.matchAll(/data-planner-pick="(\d+)" aria-label="Add ([^"]*)"/g)].map((match) => [Number(match[1]), match[2]]);
   assert.deepEqual(picks.map(([index]) => index), library.entries.map((_, index) => index));
   assert.equal(picks[2][1], 'portrait.jpg · Node · Ada &amp; &lt;Co&gt;');
+});
+
+test('past its first items the library holds empty stand-ins, each filled to the item it stands for', () => {
+  const document = graph();
+  const extra = shownLibraryItems + 3;
+  document.nodes.push(...Array.from({ length: extra }, (_, i) => ({ id: `x${i}`, typeId: 'person', label: `Extra ${i}`, attachmentIds: [] })));
+  const library = planLibrary(document);
+  const html = plannerHtml(library, [], render(document));
+  const standIns = [...html.matchAll(/<div class="planner-item" data-deferred="(\d+)"><\/div>/g)].map((match) => Number(match[1]));
+  const items = document.nodes.length + document.edges.length;
+  assert.deepEqual(standIns, Array.from({ length: items - shownLibraryItems }, (_, i) => shownLibraryItems + i));
+  // Filled, the stand-ins give the library every entry once and in order, the links' attachments too.
+  const filled = html.replace(/ data-deferred="(\d+)"><\/div>/g, (_, at) => `>${libraryItemContentHtml(library, Number(at), render(document))}</div>`);
+  const picks = [...filled.matchAll(/data-planner-pick="(\d+)"/g)].map((match) => Number(match[1]));
+  assert.deepEqual(picks, library.entries.map((_, index) => index));
+  const linkBox = `aria-controls="planner-children-${library.links[0].index}"`;
+  assert.ok(!html.includes(linkBox) && filled.includes(linkBox), 'a filled link has its expander');
 });
 
 test('strip rows: handle, number, label, the automatic checkbox on graph points only, and remove', () => {

@@ -1,11 +1,17 @@
 // The planning dialog's markup as HTML text, free of the page: the whole form (header with the
 // strip of navigation points, the library of items with their attachments, the footer) and the
 // strip alone, which the dialog rebuilds after every change. Every document text is escaped.
+// Past the first `shownLibraryItems` node and link items, each item is an empty stand-in marked
+// `data-deferred` with its place among them; the dialog fills it with `libraryItemContentHtml`
+// when it comes near the view, so a library of thousands of items opens at the cost of a few.
 
 import { escapeHtml } from '../../shared/dom.js';
 import { fileCountText, pointCountText, statusText } from './working-copy.js';
 
 const hasText = (value) => typeof value === 'string' && /\S/.test(value);
+
+/** How many node and link items the library shows in full when it opens: several screens. */
+export const shownLibraryItems = 200;
 
 function addButton(index, label) {
   return `<button class="button planner-add" type="button" data-planner-pick="${index}" aria-label="Add ${escapeHtml(label)}" title="Add as the last navigation point">Add</button>`;
@@ -23,17 +29,28 @@ function attachmentChoiceHtml(entries, { attachment, index }, { label, symbol })
   return `<div class="planner-choice planner-attachment">${symbol(step)}<span><strong>${escapeHtml(attachment.name)}</strong><small>${escapeHtml(about)}</small></span>${addButton(index, label(step))}</div>`;
 }
 
-function itemHtml(entries, { index, files }, render) {
+function itemContentHtml(entries, { index, files }, render) {
   const own = choiceHtml(entries, index, render);
-  if (files.length === 0) return `<div class="planner-item"><div class="planner-parent">${own}</div></div>`;
+  if (files.length === 0) return `<div class="planner-parent">${own}</div>`;
   const box = `planner-children-${index}`;
   const expander = `<button class="planner-expand" type="button" data-planner-expand aria-expanded="false" aria-controls="${box}" aria-label="Attachments for ${escapeHtml(render.label(entries[index]))}"><span class="planner-caret" aria-hidden="true">▸</span>${fileCountText(files.length)}</button>`;
   const children = files.map((file) => attachmentChoiceHtml(entries, file, render)).join('');
-  return `<div class="planner-item"><div class="planner-parent">${own}${expander}</div><div class="planner-children" id="${box}" hidden>${children}</div></div>`;
+  return `<div class="planner-parent">${own}${expander}</div><div class="planner-children" id="${box}" hidden>${children}</div>`;
 }
 
-function groupHtml(heading, empty, group, entries, render) {
-  const items = group.length === 0 ? `<p class="muted-copy">${empty}</p>` : group.map((item) => itemHtml(entries, item, render)).join('');
+/** The content of the library's node or link item at place `at` (the nodes first, then the links). */
+export function libraryItemContentHtml({ entries, nodes, links }, at, render) {
+  return itemContentHtml(entries, at < nodes.length ? nodes[at] : links[at - nodes.length], render);
+}
+
+/** A group's heading and items; `itemsBefore` node and link items precede it in the library. */
+function groupHtml(heading, empty, group, entries, render, itemsBefore) {
+  const itemOf = (item, at) => {
+    const place = itemsBefore + at;
+    if (place >= shownLibraryItems) return `<div class="planner-item" data-deferred="${place}"></div>`;
+    return `<div class="planner-item">${itemContentHtml(entries, item, render)}</div>`;
+  };
+  const items = group.length === 0 ? `<p class="muted-copy">${empty}</p>` : group.map(itemOf).join('');
   return `<h3>${heading} · ${group.length}</h3>${items}`;
 }
 
@@ -78,8 +95,8 @@ export function plannerHtml(library, steps, render) {
     '<div class="planner-scroll"><section class="planner-library" aria-label="Presentation items">' +
     '<p class="muted-copy">Expand a caret to see attachments. An attachment point opens its parent automatically.</p>' +
     `<div class="planner-item"><div class="planner-parent">${choiceHtml(entries, 0, render)}</div></div>` +
-    groupHtml('NODES', 'No nodes yet.', nodes, entries, render) +
-    groupHtml('LINKS', 'No links yet.', links, entries, render) +
+    groupHtml('NODES', 'No nodes yet.', nodes, entries, render, 0) +
+    groupHtml('LINKS', 'No links yet.', links, entries, render, nodes.length) +
     '</section></div>' +
     '<div class="planner-footer"><p class="muted-copy">Save changes applies the plan.</p>' +
     '<button class="button" type="button" data-planner-close>Cancel</button>' +

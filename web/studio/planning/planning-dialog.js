@@ -1,11 +1,14 @@
 // The presentation planning dialog on the page: `openPlanningDialog` fills a dialog element with
 // the planner for one graph document, wires its buttons, checkboxes, reorderable strip and form,
 // and opens it modally as a form dialog (shared/view/modal-form.js), so that opening it does not
-// restyle the whole drawn graph. It edits a working copy only; the caller's `onSave` receives it.
+// restyle the whole drawn graph. The library's items past the first screens are filled as they
+// come near the view (dialogs/deferred-rows.js). It edits a working copy only; the caller's
+// `onSave` receives it.
 
 import { showModalForm } from '../../shared/view/modal-form.js';
+import { revealNearView } from '../dialogs/deferred-rows.js';
 import { makeSortable } from '../dialogs/sortable.js';
-import { plannerHtml, stripHtml, stripRowHtml } from './planner-markup.js';
+import { libraryItemContentHtml, plannerHtml, stripHtml, stripRowHtml } from './planner-markup.js';
 import { pointCountText, addStep, moveStep, planLibrary, removeStep, setAutoAdvance, statusText, workingCopy } from './working-copy.js';
 
 const indexOf = (element, name) => Number(element.getAttribute(name));
@@ -103,14 +106,19 @@ export function openPlanningDialog(dialog, { graph, label, symbol, onSave = () =
     dialog.close();
   });
 
+  showModalForm(dialog);
+  firstAdd()?.focus();
+  const releaseRows = revealNearView($('.planner-scroll'), $('.planner-library'), $('.planner-item'), (item) => {
+    item.innerHTML = libraryItemContentHtml(library, Number(item.getAttribute('data-deferred')), render);
+  });
+
   dialog.addEventListener(
     'close',
     () => {
       releaseSorting();
+      releaseRows();
       onClose();
     },
     { once: true },
   );
-  showModalForm(dialog);
-  firstAdd()?.focus();
 }
