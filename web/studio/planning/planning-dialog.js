@@ -109,7 +109,7 @@ export function openPlanningDialog(dialog, { graph, label, symbol, onSave = () =
   showModalForm(dialog);
   firstAdd()?.focus();
   const releaseRows = revealNearView($('.planner-scroll'), $('.planner-library'), $('.planner-item'), (item) => {
-    item.innerHTML = libraryItemContentHtml(library, Number(item.getAttribute('data-deferred')), render);
+    item.innerHTML = libraryItemContentHtml(library, indexOf(item, 'data-deferred'), render);
   });
 
   dialog.addEventListener(
