@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { isValidNavigationStep } from '../shared/validation.js';
 import { stepLabel } from '../shared/view/navigation-steps.js';
 import { createPlanStepSymbol } from '../studio/planning/step-symbol.js';
-import { libraryItemContentHtml, plannerHtml, shownLibraryItems, stripHtml } from '../studio/planning/planner-markup.js';
+import { libraryItemsHtml, plannerHtml, shownLibraryItems, stripHtml } from '../studio/planning/planner-markup.js';
 import {
   addStep,
   fileCountText,
@@ -156,19 +156,22 @@ test('library items: escaped labels, an expander with the file count, attachment
   assert.equal(picks[2][1], 'portrait.jpg · Node · Ada &amp; &lt;Co&gt;');
 });
 
-test('past its first items the library holds empty stand-ins, each filled to the item it stands for', () => {
+test('past its first items the library holds empty stand-ins for runs of items, each filled to the items it stands for', () => {
   const document = graph();
-  const extra = shownLibraryItems + 3;
+  const extra = shownLibraryItems + 13;
   document.nodes.push(...Array.from({ length: extra }, (_, i) => ({ id: `x${i}`, typeId: 'person', label: `Extra ${i}`, attachmentIds: [] })));
   const library = planLibrary(document);
   const html = plannerHtml(library, [], render(document));
-  const standIns = [...html.matchAll(/<div class="planner-item" data-deferred="(\d+)"><\/div>/g)].map((match) => Number(match[1]));
-  const items = document.nodes.length + document.edges.length;
-  assert.deepEqual(standIns, Array.from({ length: items - shownLibraryItems }, (_, i) => shownLibraryItems + i));
+  const standIn = /<div data-deferred="(\d+)" data-deferred-rows="(\d+)"><\/div>/g;
+  const runs = [...html.matchAll(standIn)].map((match) => [Number(match[1]), Number(match[2])]);
+  // The nodes past the first items in runs of ten, the last run shorter; the links start their own.
+  const nodes = document.nodes.length;
+  assert.deepEqual(runs, [[shownLibraryItems, 10], [shownLibraryItems + 10, 5], [nodes, 2]]);
   // Filled, the stand-ins give the library every entry once and in order, the links' attachments too.
-  const filled = html.replace(/ data-deferred="(\d+)"><\/div>/g, (_, at) => `>${libraryItemContentHtml(library, Number(at), render(document))}</div>`);
+  const filled = html.replace(standIn, (_, from, rows) => libraryItemsHtml(library, Number(from), Number(rows), render(document)));
   const picks = [...filled.matchAll(/data-planner-pick="(\d+)"/g)].map((match) => Number(match[1]));
   assert.deepEqual(picks, library.entries.map((_, index) => index));
+  assert.equal([...filled.matchAll(/<div class="planner-item">/g)].length, 1 + nodes + document.edges.length);
   const linkBox = `aria-controls="planner-children-${library.links[0].index}"`;
   assert.ok(!html.includes(linkBox) && filled.includes(linkBox), 'a filled link has its expander');
 });

@@ -1,9 +1,10 @@
 // The planning dialog's markup as HTML text, free of the page: the whole form (header with the
 // strip of navigation points, the library of items with their attachments, the footer) and the
 // strip alone, which the dialog rebuilds after every change. Every document text is escaped.
-// Past the first `shownLibraryItems` node and link items, each item is an empty stand-in marked
-// `data-deferred` with its place among them; the dialog fills it with `libraryItemContentHtml`
-// when it comes near the view, so a library of thousands of items opens at the cost of a few.
+// Past the first `shownLibraryItems` node and link items, each run of up to `itemsPerStandIn`
+// items is one empty stand-in marked `data-deferred` with the place of its first item among them
+// and `data-deferred-rows` with their count; the dialog replaces it with `libraryItemsHtml` when it
+// comes near the view, so a library of thousands of items opens at the cost of a few hundred.
 
 import { escapeHtml } from '../../shared/dom.js';
 import { fileCountText, pointCountText, statusText } from './working-copy.js';
@@ -12,6 +13,9 @@ const hasText = (value) => typeof value === 'string' && /\S/.test(value);
 
 /** How many node and link items the library shows in full when it opens: several screens. */
 export const shownLibraryItems = 200;
+
+/** How many of the later items one stand-in holds the place of. */
+const itemsPerStandIn = 10;
 
 function addButton(index, label) {
   return `<button class="button planner-add" type="button" data-planner-pick="${index}" aria-label="Add ${escapeHtml(label)}" title="Add as the last navigation point">Add</button>`;
@@ -38,19 +42,24 @@ function itemContentHtml(entries, { index, files }, render) {
   return `<div class="planner-parent">${own}${expander}</div><div class="planner-children" id="${box}" hidden>${children}</div>`;
 }
 
-/** The content of the library's node or link item at place `at` (the nodes first, then the links). */
-export function libraryItemContentHtml({ entries, nodes, links }, at, render) {
-  return itemContentHtml(entries, at < nodes.length ? nodes[at] : links[at - nodes.length], render);
+const itemHtml = (entries, item, render) => `<div class="planner-item">${itemContentHtml(entries, item, render)}</div>`;
+
+/** The `count` node and link items from place `from` (the nodes first, then the links). */
+export function libraryItemsHtml({ entries, nodes, links }, from, count, render) {
+  let html = '';
+  for (let at = from; at < from + count; at += 1) html += itemHtml(entries, at < nodes.length ? nodes[at] : links[at - nodes.length], render);
+  return html;
 }
 
 /** A group's heading and items; `itemsBefore` node and link items precede it in the library. */
 function groupHtml(heading, empty, group, entries, render, itemsBefore) {
-  const itemOf = (item, at) => {
-    const place = itemsBefore + at;
-    if (place >= shownLibraryItems) return `<div class="planner-item" data-deferred="${place}"></div>`;
-    return `<div class="planner-item">${itemContentHtml(entries, item, render)}</div>`;
-  };
-  const items = group.length === 0 ? `<p class="muted-copy">${empty}</p>` : group.map(itemOf).join('');
+  if (group.length === 0) return `<h3>${heading} · 0</h3><p class="muted-copy">${empty}</p>`;
+  const shown = Math.max(0, Math.min(group.length, shownLibraryItems - itemsBefore));
+  let items = group.slice(0, shown).map((item) => itemHtml(entries, item, render)).join('');
+  for (let at = shown; at < group.length; at += itemsPerStandIn) {
+    const rows = Math.min(itemsPerStandIn, group.length - at);
+    items += `<div data-deferred="${itemsBefore + at}" data-deferred-rows="${rows}"></div>`;
+  }
   return `<h3>${heading} · ${group.length}</h3>${items}`;
 }
 

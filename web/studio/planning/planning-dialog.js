@@ -8,7 +8,7 @@
 import { showModalForm } from '../../shared/view/modal-form.js';
 import { revealNearView } from '../dialogs/deferred-rows.js';
 import { makeSortable } from '../dialogs/sortable.js';
-import { libraryItemContentHtml, plannerHtml, stripHtml, stripRowHtml } from './planner-markup.js';
+import { libraryItemsHtml, plannerHtml, stripHtml, stripRowHtml } from './planner-markup.js';
 import { pointCountText, addStep, moveStep, planLibrary, removeStep, setAutoAdvance, statusText, workingCopy } from './working-copy.js';
 
 const indexOf = (element, name) => Number(element.getAttribute(name));
@@ -108,8 +108,8 @@ export function openPlanningDialog(dialog, { graph, label, symbol, onSave = () =
 
   showModalForm(dialog);
   firstAdd()?.focus();
-  const releaseRows = revealNearView($('.planner-scroll'), $('.planner-library'), $('.planner-item'), (item) => {
-    item.innerHTML = libraryItemContentHtml(library, indexOf(item, 'data-deferred'), render);
+  const releaseRows = revealNearView($('.planner-scroll'), $('.planner-library'), $('.planner-item'), (standIn) => {
+    standIn.outerHTML = libraryItemsHtml(library, indexOf(standIn, 'data-deferred'), indexOf(standIn, 'data-deferred-rows'), render);
   });
 
   dialog.addEventListener(

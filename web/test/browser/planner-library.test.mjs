@@ -1,6 +1,6 @@
 // The planner's library of a graph larger than its first screens, in Chromium inside the real
-// studio markup: the items past the first ones open as empty stand-ins of a row's height and are
-// filled as they come near the view, by scrolling or by the keyboard; scrolled through, the library
+// studio markup: the items past the first ones open as empty stand-ins for runs of rows, at their
+// height, and are filled as they come near the view, by scrolling or by the keyboard; scrolled through, the library
 // holds every entry once and in order, and a deep item adds its entry and its attachments as any.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -44,30 +44,29 @@ after(() => page?.close());
 const library = () =>
   tab.evaluate(() => {
     const items = [...document.querySelectorAll('#planning-dialog .planner-library .planner-item')];
-    const deferred = items.filter((item) => item.hasAttribute('data-deferred'));
+    const deferred = [...document.querySelectorAll('#planning-dialog .planner-library [data-deferred]')];
+    const rowHeight = items[0].getBoundingClientRect().height;
     return {
       items: items.length,
-      deferred: deferred.length,
-      emptyStandIns: deferred.every((item) => item.childElementCount === 0),
+      deferred: deferred.reduce((sum, standIn) => sum + Number(standIn.dataset.deferredRows), 0),
+      emptyStandIns: deferred.every((standIn) => standIn.childElementCount === 0),
       heights: [...new Set(items.map((item) => item.getBoundingClientRect().height))],
+      standInsOff: deferred.filter((standIn) => Math.abs(standIn.getBoundingClientRect().height - Number(standIn.dataset.deferredRows) * rowHeight) > 0.01).length,
       picks: [...document.querySelectorAll('#planning-dialog [data-planner-pick]')].map((button) => Number(button.dataset.plannerPick)),
     };
   });
 const status = () => tab.evaluate(() => document.getElementById('navigation-edit-status').textContent);
 const labelOf = (step) => tab.evaluate((entry) => globalThis.plannerTest.label(entry), step);
-const filled = (place) =>
-  tab.evaluate((at) => {
-    const item = document.querySelectorAll('#planning-dialog .planner-library .planner-item')[at + 1];
-    return !item.hasAttribute('data-deferred') && item.childElementCount > 0;
-  }, place);
+const filled = (place) => tab.evaluate((at) => document.querySelector(`#planning-dialog [data-planner-pick="${at + 1}"]`) !== null, place);
 
 test('a long library fills its items as they come near the view and then holds every entry in order', { skip, timeout: 90_000 }, async () => {
   await tab.evaluate((document) => globalThis.plannerTest.open(document), graph);
   const opened = await library();
-  assert.equal(opened.items, 1 + nodeCount + linkCount);
+  assert.equal(opened.items, 1 + shownLibraryItems);
   assert.equal(opened.deferred, nodeCount + linkCount - shownLibraryItems);
   assert.ok(opened.emptyStandIns, 'a stand-in holds nothing');
-  assert.equal(opened.heights.length, 1, `every row, shown or standing in, is one height: ${opened.heights}`);
+  assert.equal(opened.heights.length, 1, `every row is one height: ${opened.heights}`);
+  assert.equal(opened.standInsOff, 0, 'a stand-in is as high as the rows it holds the place of');
   assert.deepEqual(opened.picks, Array.from({ length: shownLibraryItems + 1 }, (_, i) => i));
 
   // Tab from the last item shown at opening reaches the first one that stood in.
@@ -104,6 +103,7 @@ test('a long library fills its items as they come near the view and then holds e
   });
   await waitFor(async () => (await library()).deferred === 0, 'every item to be filled');
   const through = await library();
+  assert.equal(through.items, 1 + nodeCount + linkCount);
   assert.deepEqual(through.picks, Array.from({ length: entryCount }, (_, i) => i));
 
   await tab.click('#planning-dialog button[type="submit"]');
