@@ -20,17 +20,42 @@ namespace {
 
 constexpr const char* cpu_painting_variable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
 
-// EGL on the display that GTK opened, the one WebKit draws for.
-EGLDisplay egl_display(GdkDisplay* display) {
+// GDK's display as EGL names it: its platform, the client extensions that give that platform to
+// EGL, and the native pointer.
+struct NativeDisplay {
+  EGLenum platform;
+  const char* khr_extension;
+  const char* ext_extension;
+  void* pointer;
+};
+
+std::optional<NativeDisplay> native_display(GdkDisplay* display) {
 #ifdef GDK_WINDOWING_X11
   if (GDK_IS_X11_DISPLAY(display))
-    return eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(gdk_x11_display_get_xdisplay(display)));
+    return NativeDisplay{EGL_PLATFORM_X11_KHR, "EGL_KHR_platform_x11", "EGL_EXT_platform_x11",
+                         gdk_x11_display_get_xdisplay(display)};
 #endif
 #ifdef GDK_WINDOWING_WAYLAND
   if (GDK_IS_WAYLAND_DISPLAY(display))
-    return eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(gdk_wayland_display_get_wl_display(display)));
+    return NativeDisplay{EGL_PLATFORM_WAYLAND_KHR, "EGL_KHR_platform_wayland", "EGL_EXT_platform_wayland",
+                         gdk_wayland_display_get_wl_display(display)};
 #endif
-  return EGL_NO_DISPLAY;
+  return std::nullopt;
+}
+
+// EGL on the display that GTK opened, the one WebKit draws for. The platform is named with the
+// pointer: eglGetDisplay would take the pointer for whatever platform EGL_PLATFORM names (Mesa reads
+// an X11 display as a Wayland one, and crashes). Where the library cannot be told the platform, GL
+// is not asked at all. The EXT form is the one to call: epoxy gives EGL 1.5's own only while a
+// display is current, and ends the process when asked for it before.
+EGLDisplay egl_display(GdkDisplay* display) {
+  const auto native = native_display(display);
+  // Client extensions, asked of no display.
+  if (!native || !epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_EXT_platform_base") ||
+      !(epoxy_has_egl_extension(EGL_NO_DISPLAY, native->khr_extension) ||
+        epoxy_has_egl_extension(EGL_NO_DISPLAY, native->ext_extension)))
+    return EGL_NO_DISPLAY;
+  return eglGetPlatformDisplayEXT(native->platform, native->pointer, nullptr);
 }
 
 }  // namespace
@@ -82,8 +107,10 @@ void choose_painting() {
 }
 
 bool painting_on_cpu() {
+  // As the engine reads it: set to anything but "0" (the empty value too), pages are painted on the
+  // CPU.
   const char* value = g_getenv(cpu_painting_variable);
-  return value != nullptr && std::string_view(value) == "1";
+  return value != nullptr && std::string_view(value) != "0";
 }
 
 void settle_painting(WebKitWebView* view) {

@@ -14,15 +14,16 @@ namespace shell {
 // as software too.
 bool software_renderer(std::optional<std::string_view> renderer);
 
-// The name of the GL renderer on GTK's display, or nothing when GL cannot be had there. Call it
-// after GTK has started.
+// The name of the GL renderer on GTK's display, or nothing when GL cannot be had there, or EGL
+// cannot be told that display's platform. Call it after GTK has started.
 std::optional<std::string> gl_renderer();
 
 // After GTK has started and before the first web view: pages are painted on the CPU where GL draws
 // in software, and as the engine chooses where it draws on a GPU, unless the environment says.
 void choose_painting();
 
-// Whether pages are painted on the CPU: the environment's word, as choose_painting() left it.
+// Whether pages are painted on the CPU: the environment's word as the engine reads it (any value
+// but "0"), as choose_painting() left it.
 bool painting_on_cpu();
 
 // For each new web view: boxes that scroll are scrolled by the page's own painting, not as layers

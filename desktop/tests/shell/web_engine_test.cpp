@@ -35,11 +35,15 @@ TEST(SoftwareRenderer, SoftwareDriversAndNoGlAreSoftwareGpusAreNot) {
     EXPECT_EQ(shell::software_renderer(renderer), software) << (renderer ? *renderer : "(no renderer)");
 }
 
-TEST(PaintingOnCpu, OnlyTheValueOneMeansTheCpu) {
+TEST(PaintingOnCpu, EveryValueButZeroMeansTheCpuAsTheEngineReadsIt) {
   const char* const variable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
   const char* const before = g_getenv(variable);
   const std::string kept = before ? before : "";
-  const std::pair<const char*, bool> cases[] = {{"1", true}, {"0", false}, {"", false}, {nullptr, false}};
+  const std::string long_value(4096, 'x');
+  const std::pair<const char*, bool> cases[] = {
+      {"1", true},  {"", true},     {"2", true},    {"true", true},           {long_value.c_str(), true},
+      {"0", false}, {nullptr, false}, {"00", true}, {"false", true},
+  };
   for (const auto& [value, cpu] : cases) {
     if (value) g_setenv(variable, value, TRUE);
     else g_unsetenv(variable);
