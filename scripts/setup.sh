@@ -13,9 +13,10 @@ packages=(
   nodejs npm
   xvfb xauth x11-utils xdotool xclip imagemagick chromium
   gstreamer1.0-plugins-good
-  # Packaging: cpack's .deb with dependencies read from the program's libraries, and the checks of
-  # the installed desktop entry and AppStream metadata, and a trace of the installed program.
-  dpkg-dev file desktop-file-utils appstream strace
+  # Packaging: cpack's .deb with dependencies read from the program's libraries, the checks of the
+  # installed desktop entry and AppStream metadata and of the package (lintian), and a trace of the
+  # installed program.
+  dpkg-dev file desktop-file-utils appstream strace lintian
   # Fonts for the page's symbols that DejaVu lacks: ⌗ (Symbola) and the full-width ＋ (WenQuanYi).
   fonts-symbola fonts-wqy-microhei
 )
