@@ -6,6 +6,7 @@ import { resolveAppearance } from '../shared/model.js';
 import { revealLookup } from '../shared/validation.js';
 import { nodeSymbolHtml } from '../shared/visuals.js';
 import { indexById } from '../shared/view/lookup.js';
+import { modalDialog } from '../shared/view/modal-form.js';
 
 /**
  * One filter list: the "all" button and one button per type, in document order, each with its
@@ -200,7 +201,7 @@ export function bindSearch(view, renderSidebar, page = globalThis.document) {
     renderSidebar();
   });
   page.addEventListener('keydown', (event) => {
-    if (!(event.metaKey || event.ctrlKey) || event.key.toLowerCase() !== 'k' || view.state.presentationMode) return;
+    if (!(event.metaKey || event.ctrlKey) || event.key.toLowerCase() !== 'k' || view.state.presentationMode || modalDialog(page)) return;
     event.preventDefault();
     setSidebarCollapsed(false, page);
     search.focus();

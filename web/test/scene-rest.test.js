@@ -1,6 +1,7 @@
 // The 3D scene's rest: it keeps drawing while its layout ticks, its camera moves or it was woken
 // lately, pauses its loop once nothing moves, and starts again, in the next frame, on input, a
-// wake or a texture's arrival. The scene, the clock and the animation frames are stand-ins.
+// restored WebGL context, a wake or a texture's arrival. The scene, the clock and the animation
+// frames are stand-ins.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { restScene, settleMs, wakeScene, wakeScenes } from '../shared/view/scene-rest.js';
@@ -95,7 +96,8 @@ test('the scene rests once nothing moves and wakes on input, a wake or a texture
   assert.equal(page.frame(scene), false, 'no frame is asked for at rest');
   assert.equal(scene.draws, drawn);
 
-  for (const wake of [() => page.input('pointermove'), () => page.input('wheel'), () => wakeScene(scene), () => wakeScenes()]) {
+  const wakes = [() => page.input('pointermove'), () => page.input('wheel'), () => page.input('webglcontextrestored'), () => wakeScene(scene), () => wakeScenes()];
+  for (const wake of wakes) {
     wake();
     assert.equal(scene.running, false, 'the loop resumes in the next frame, not inside the event');
     assert.equal(page.frame(scene), true);

@@ -1,5 +1,5 @@
 // The view engine's pure pieces: label lines, the 2D camera arithmetic, the attachment kind,
-// filter and search matching, the reveal-timeline tests and the state record.
+// filter and search matching, the reveal-timeline tests, the state record and the Tab key.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { labelLines } from '../shared/view/labels.js';
@@ -9,6 +9,20 @@ import { matchesEntityFilters, matchesLinkFilters, matchingNodeIds } from '../sh
 import { revealTester } from '../shared/view/reveal.js';
 import { createViewState } from '../shared/view/state.js';
 import { operationOrder } from '../shared/view/create-view.js';
+import { isTabKey } from '../shared/view/keys.js';
+
+test('the Tab key is known by its key, its code or its key code, as each engine reports it', () => {
+  const cases = [
+    [{ key: 'Tab', code: 'Tab', keyCode: 9 }, true, 'Tab or Shift+Tab in Chromium'],
+    [{ key: 'Unidentified', code: 'Tab', keyCode: 9, shiftKey: true }, true, 'Shift+Tab in WebKitGTK (ISO_Left_Tab)'],
+    [{ key: 'Unidentified', code: '', keyCode: 9 }, true, 'only the key code'],
+    [{ key: 'Tab', code: '', keyCode: 0 }, true, 'only the key'],
+    [{ key: 'Unidentified', code: 'KeyQ', keyCode: 0 }, false, 'another unidentified key'],
+    [{ key: 'Enter', code: 'Enter', keyCode: 13 }, false, 'Enter'],
+    [{ key: 't', code: 'KeyT', keyCode: 84 }, false, 'a letter'],
+  ];
+  for (const [event, expected, name] of cases) assert.equal(isTabKey(event), expected, name);
+});
 
 test('labels wrap at blanks into at most three lines and long lines are cut', () => {
   const cases = [

@@ -2,7 +2,9 @@
 # Desktop test of editing in the real program under Xvfb, driven by keyboard and mouse as a user
 # would: "＋ Node" adds a node with a name and notes, "＋ Add file" opens the real GTK file chooser,
 # which is answered by typing the file's path, and a second node gets an icon through the icon
-# picker. The library then holds both nodes, the icon and the attached file's stored copy.
+# picker. The library then holds both nodes, the icon and the attached file's stored copy. Last,
+# Shift+Tab from the first stop of the "＋ Node" form wraps around to its last stops, and Ctrl+A in
+# "Graph details" selects nothing of the page beneath.
 # Usage: editing_test.sh PROGRAM [ARTIFACT_DIR]
 set -uo pipefail
 
@@ -15,6 +17,9 @@ SCREEN=1600x1000 source "$here/xvfb_session.sh"
 source "$here/stored_graph.sh"
 save_in_editor=(981 900)
 save_in_details=(1026 900)
+graph_title=(461 107)
+selection_colour='#bad6f6'
+sidebar_labels=(90 240 280 650)
 
 chooser_open() { xdotool search --name '^Attach files to this graph$' >/dev/null 2>&1; }
 
@@ -75,8 +80,44 @@ xdotool mousemove "${save_in_editor[@]}" click 1
 wait_for 10 stored '"visual":{"kind":"icon","name":"anchor"}' || fail "the icon was not stored: $(current | grep -o '"label":"Harbour anchor"[^}]*}[^}]*}')"
 echo "ok: the icon picker gave \"Harbour anchor\" the icon anchor"
 
+# Shift+Tab as WebKitGTK reports it (the ISO_Left_Tab key) wraps around in a form dialog: from the
+# "＋ Node" form's first stop, its "Move" button, Shift+Tab reaches its last, the resize grip, and
+# one more "Save changes", which Return presses. A focus that got out of the form would have been
+# put back on "Move" each time, and Return would have saved nothing.
+xdotool key Escape # the details of "Harbour anchor", open since it was added
+sleep 1
+xdotool mousemove "${add_node[@]}" click 1
+sleep 1
+xdotool key Tab
+xdotool type --delay 40 "Tide warden"
+xdotool key shift+Tab shift+Tab shift+Tab # the node type, the close button, "Move"
+sleep 0.5
+xdotool key shift+Tab shift+Tab
+sleep 1
+shot wrapped
+xdotool key Return
+wait_for 10 stored '"label":"Tide warden"' || fail "Shift+Tab from the form's first stop did not wrap around to its last stops"
+echo "ok: Shift+Tab from the \"＋ Node\" form's first stop wrapped around to its last stops"
+
+# Ctrl+A in a form dialog selects nothing of the page beneath: with the focus on the "Graph
+# details" form's Cancel, the sidebar's labels show no selection (its highlight colour) once the
+# form closed.
+xdotool key Escape # the details of "Tide warden"
+sleep 1
+xdotool mousemove "${graph_title[@]}" click 1
+sleep 1.5
+xdotool key Tab Tab # the description, then Cancel
+xdotool key ctrl+a
+sleep 0.5
+xdotool key Escape
+sleep 1
+shot unselected
+read -r highlighted _ <<<"$("$here/colour_box.py" "$work/unselected.png" "$selection_colour" "${sidebar_labels[@]}")"
+((highlighted == 0)) || fail "Ctrl+A in \"Graph details\" selected the page beneath ($highlighted pixels of its highlight)"
+echo "ok: Ctrl+A in \"Graph details\" left the page beneath unselected"
+
 if [[ -n $artifacts ]]; then
   mkdir -p "$artifacts"
-  for name in chooser details picker editor; do cp "$work/$name.png" "$artifacts/desktop-editing-$name.png"; done
+  for name in chooser details picker editor wrapped unselected; do cp "$work/$name.png" "$artifacts/desktop-editing-$name.png"; done
 fi
 echo "editing desktop test passed"

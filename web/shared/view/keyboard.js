@@ -1,13 +1,18 @@
 // The engine's one key listener on the document: arrows step through the open attachment viewer,
-// Escape closes the viewer, or else clears the selection.
+// Escape closes the viewer, or else clears the selection. While a modal dialog other than the
+// viewer is open, the keys are that dialog's own.
 
+import { modalDialog } from './modal-form.js';
 import { viewerHoldsFullscreen } from './viewer.js';
 
 /** Binds the document's keydown listener of the viewer and the selection. */
 export function bindViewerKeys({ state, hooks, ops, page }) {
   page.addEventListener('keydown', (event) => {
     if (viewerHoldsFullscreen(page)) return;
-    const open = page.getElementById('preview-dialog')?.open === true;
+    const viewer = page.getElementById('preview-dialog');
+    const modal = modalDialog(page);
+    if (modal && modal !== viewer) return;
+    const open = viewer?.open === true;
     const step = { ArrowLeft: -1, ArrowRight: 1 }[event.key];
     if (step && open && !state.viewerFollowsPlan) {
       if (page.activeElement?.closest?.('video, audio, iframe')) return;

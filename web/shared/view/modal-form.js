@@ -5,14 +5,18 @@
 // with show() and keeps what a modal dialog does for the user: the dialog lies over the whole page
 // above its backdrop (both placed by the style sheet; the backdrop is the element right after the
 // dialog), the backdrop takes the pointer and a click on it reaches the dialog as a click on
-// ::backdrop does, the keyboard focus stays in the topmost form dialog, and Escape asks with a
-// cancelable `cancel` event before closing it. A dialog shown with showModal() takes over as
-// usual; over one, a form dialog is shown with showModal() itself. While it is open as a form
-// dialog, the dialog carries `aria-modal="true"`: a dialog that also opens with a plain show()
-// (the attachment viewer in a presentation) is then neither modal nor placed as a form.
+// ::backdrop does, the keyboard focus stays in the topmost form dialog (Tab and Shift+Tab wrap
+// around in it, and no element beneath takes the focus), a select-all selects nothing of the page
+// beneath, and Escape asks with a cancelable `cancel` event before closing it. A dialog shown with
+// showModal() takes over as usual; over one, a form dialog is shown with showModal() itself. While
+// it is open as a form dialog, the dialog carries `aria-modal="true"`: a dialog that also opens
+// with a plain show() (the attachment viewer in a presentation) is then neither modal nor placed
+// as a form. `modalDialog` answers the modal dialog that takes the keyboard, for the page's own
+// shortcuts, which stay quiet while one is open.
+
+import { isTabKey } from './keys.js';
 
 const focusable = 'button, [href], input, select, textarea, summary, [tabindex]';
-const installed = new WeakMap();
 
 /** Whether `dialog` is open as a form dialog (by showModalForm, and not by showModal()). */
 export function isModalForm(dialog) {
@@ -26,31 +30,62 @@ function tabStops(dialog) {
   );
 }
 
+// The form dialogs shown in each page, in the order they were last opened.
+const installed = new WeakMap();
+
+/**
+ * The modal dialog of `page` that takes the keyboard: a dialog shown with showModal(), or else the
+ * form dialog opened last that is still open; null while none is open.
+ */
+export function modalDialog(page) {
+  return page.querySelector('dialog:modal') ?? installed.get(page)?.filter(isModalForm).at(-1) ?? null;
+}
+
 function install(page) {
   const pageWindow = page.defaultView;
   const forms = [];
-  // The form dialog that takes the keyboard: the last one opened that is still open, unless a
-  // dialog shown with showModal() is open above it.
-  const topmost = () => (page.querySelector('dialog:modal') ? null : (forms.filter(isModalForm).at(-1) ?? null));
+  // The form dialog that takes the keyboard: the topmost modal dialog, when it is a form dialog.
+  const topmost = () => {
+    const dialog = modalDialog(page);
+    return dialog && isModalForm(dialog) ? dialog : null;
+  };
+  // Whether the last Tab key pressed went backwards: a focus that got out of the dialog all the
+  // same comes back at the end it left from.
+  let backwards = false;
 
   page.addEventListener(
     'focusin',
     (event) => {
+      const fromEnd = backwards;
+      backwards = false;
       const dialog = topmost();
       if (!dialog || dialog.contains(event.target)) return;
-      tabStops(dialog)[0]?.focus({ preventScroll: true });
+      const stops = tabStops(dialog);
+      (fromEnd ? stops.at(-1) : stops[0])?.focus({ preventScroll: true });
+    },
+    true,
+  );
+  // Anything the page beneath would select (a select-all, from the keyboard or a menu, selects the
+  // whole page) stays unselected; a text field of the dialog still selects its own text.
+  page.addEventListener(
+    'selectstart',
+    (event) => {
+      const dialog = topmost();
+      if (dialog && !dialog.contains(event.target)) event.preventDefault();
     },
     true,
   );
   // On the window and in the bubbling phase: what the page's own handlers answered comes first,
   // as for the browser's own Escape of a modal dialog.
   pageWindow.addEventListener('keydown', (event) => {
+    const tab = isTabKey(event) && !event.altKey && !event.ctrlKey && !event.metaKey;
+    if (tab) backwards = event.shiftKey;
     const dialog = topmost();
     if (!dialog || event.defaultPrevented || event.isComposing) return;
     if (event.key === 'Escape') {
       event.preventDefault();
       if (dialog.dispatchEvent(new pageWindow.Event('cancel', { cancelable: true }))) dialog.close();
-    } else if (event.key === 'Tab' && !event.altKey && !event.ctrlKey && !event.metaKey) {
+    } else if (tab) {
       const stops = tabStops(dialog);
       if (stops.length === 0) return;
       const [first, last] = [stops[0], stops.at(-1)];

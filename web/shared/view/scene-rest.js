@@ -5,7 +5,8 @@
 // short while; the last frame stays on screen, so the picture at rest is the same. Whatever can
 // change the picture wakes it: pointer and wheel input on the scene (orbit, zoom, hover, node
 // drags), new data or new looks, a camera placement (fits, zooms, camera motion, plan steps), a
-// resize and a sprite's texture arriving.
+// resize, a sprite's texture arriving, and a WebGL context given back after it was lost (the
+// canvas is blank until the scene draws again).
 // Offers: restScene, wakeScene, wakeScenes.
 
 // How long the scene keeps drawing after it was last woken: long enough for the library's deferred
@@ -17,8 +18,9 @@ const live = new Set();
 
 /**
  * Runs `pass` (the label pass) on every frame the scene draws and pauses the scene's own loop when
- * nothing moves. `element` is the scene's host, whose pointer and wheel input wakes it. Answers
- * { wake, stop, get resting }. `clock` and `frames` stand in for the page's in tests.
+ * nothing moves. `element` is the scene's host, whose pointer and wheel input, and its canvas's
+ * restored WebGL context, wake it. Answers { wake, stop, get resting }. `clock` and `frames`
+ * stand in for the page's in tests.
  */
 export function restScene(scene, { pass, element, clock = () => performance.now(), frames = globalThis }) {
   let wokenAt = clock();
@@ -83,7 +85,8 @@ export function restScene(scene, { pass, element, clock = () => performance.now(
       return resting;
     },
   };
-  for (const type of ['pointerdown', 'pointermove', 'pointerup', 'wheel']) {
+  // Taken in the capture phase: the canvas's context events reach the host only on their way down.
+  for (const type of ['pointerdown', 'pointermove', 'pointerup', 'wheel', 'webglcontextrestored']) {
     element?.addEventListener(type, rest.wake, { capture: true, passive: true, signal: input.signal });
   }
   restOf.set(scene, rest);

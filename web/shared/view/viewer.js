@@ -5,6 +5,7 @@
 
 import { autoplayMedia } from '../media/autoplay.js';
 import { bindPdfFullscreen } from '../media/pdf-fullscreen.js';
+import { onDialogClosed } from './dialog-close.js';
 import { isModalForm, showModalForm } from './modal-form.js';
 import { failureText, offersExternalOpen, viewerMarkup } from './viewer-markup.js';
 
@@ -153,9 +154,7 @@ export function createViewer(context, dwell) {
     new MutationObserver(() => markPageBeneath(element)).observe(element, { attributeFilter: ['open'] });
     // The close event comes after the dialog closed by any means; a viewer opened again since
     // then keeps its content.
-    element.addEventListener('close', () => {
-      if (!element.open) release();
-    });
+    onDialogClosed(element, release);
     element.addEventListener('cancel', (event) => {
       if (state.viewerFollowsPlan || viewerHoldsFullscreen(page)) event.preventDefault();
     });

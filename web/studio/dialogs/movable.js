@@ -2,6 +2,8 @@
 // answer the arrow keys; the dialog always stays 8 px inside the window and at least 320 x 280.
 // Closing the dialog undoes everything, so the next opening starts at the style sheet's place.
 
+import { onDialogClosed } from '../../shared/view/dialog-close.js';
+
 const margin = 8;
 const minWidth = 320;
 const minHeight = 280;
@@ -127,7 +129,7 @@ export function makeDialogMovable(dialog, enabled, pageWindow = globalThis) {
     dialog.removeEventListener('pointermove', onPointerMove);
     for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) dialog.removeEventListener(type, end);
     dialog.removeEventListener('keydown', onKeyDown);
-    dialog.removeEventListener('close', undoOnClose);
+    stopWatching();
     pageWindow.removeEventListener('resize', keepInside);
     pageWindow.removeEventListener('blur', end);
     pageWindow.removeEventListener('pagehide', end);
@@ -136,10 +138,9 @@ export function makeDialogMovable(dialog, enabled, pageWindow = globalThis) {
     dialog.classList.remove('movable-dialog', 'dialog-positioned', 'dialog-resized', 'dialog-dragging', 'dialog-resizing');
     for (const property of ['left', 'top', 'width', 'height']) dialog.style.removeProperty(property);
   }
-  function undoOnClose() {
+  const stopWatching = onDialogClosed(dialog, () => {
     undo();
     undoes.delete(dialog);
-  }
-  dialog.addEventListener('close', undoOnClose);
+  });
   undoes.set(dialog, undo);
 }

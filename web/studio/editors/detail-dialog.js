@@ -2,6 +2,7 @@
 // The form is rebuilt only when another item is shown, so typed values survive re-renders.
 
 import { escapeHtml } from '../../shared/dom.js';
+import { onDialogClosed } from '../../shared/view/dialog-close.js';
 import { findById } from '../../shared/view/lookup.js';
 import { openLinkEditor } from './link-editor.js';
 import { openNodeEditor } from './node-editor.js';
@@ -88,7 +89,7 @@ ${isNode ? connectionsHtml(view.state.graph, item) : ''}
     renderDetails();
   }
 
-  dialog.addEventListener('close', forget);
+  onDialogClosed(dialog, forget);
   dialog.addEventListener('click', (event) => {
     if (event.target === dialog) closeDetails();
   });

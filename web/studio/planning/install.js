@@ -20,7 +20,6 @@ export function installPlanning(app, page = globalThis.document) {
     if (!dialog || state.presentationMode || dialog.open) return;
     app.ops.pauseTimeline();
     app.ops.renderTimeline();
-    setPressed(page, true);
     const document = state.graph;
     openPlanningDialog(dialog, {
       graph: document,
@@ -35,10 +34,11 @@ export function installPlanning(app, page = globalThis.document) {
         app.ops.renderAll(false);
       },
       onClose() {
-        // A close whose event arrives after the planner was opened again leaves the new one pressed.
-        if (!dialog.open) setPressed(page, false);
+        setPressed(page, false);
       },
     });
+    // After the planner session that this one ends, if any, has let go of the buttons.
+    setPressed(page, true);
   }
 
   app.ops.openPlanner = openPlanner;

@@ -5,6 +5,7 @@
 // come near the view (dialogs/deferred-rows.js). It edits a working copy only; the caller's
 // `onSave` receives it.
 
+import { onDialogClosed } from '../../shared/view/dialog-close.js';
 import { showModalForm } from '../../shared/view/modal-form.js';
 import { revealNearView } from '../dialogs/deferred-rows.js';
 import { makeSortable } from '../dialogs/sortable.js';
@@ -13,13 +14,26 @@ import { pointCountText, addStep, moveStep, planLibrary, removeStep, setAutoAdva
 
 const indexOf = (element, name) => Number(element.getAttribute(name));
 
+// The end of each dialog's planner session: it releases the session's watchers and runs its
+// `onClose`. A session ends once, when its own dialog closed.
+const sessions = new WeakMap();
+
+function endSession(dialog) {
+  const end = sessions.get(dialog);
+  sessions.delete(dialog);
+  end?.();
+}
+
 /**
  * Builds the planner in `dialog` for `options.graph` and opens it. Options: `label` (step ->
  * text), `symbol` (step -> HTML), `onSave` (steps), `onClose` (), `canEdit` (() -> boolean).
- * Every close runs `onClose`; only a submit while `canEdit()` is true calls `onSave`.
+ * Every close runs `onClose` once, for the session it closed: a planner opened again before the
+ * close event of the one before ends that one first. Only a submit while `canEdit()` is true
+ * calls `onSave`.
  */
 export function openPlanningDialog(dialog, { graph, label, symbol, onSave = () => {}, onClose = () => {}, canEdit = () => true }) {
   if (dialog.open) dialog.close();
+  endSession(dialog);
   const render = { label, symbol };
   const library = planLibrary(graph);
   const steps = workingCopy(graph);
@@ -112,13 +126,13 @@ export function openPlanningDialog(dialog, { graph, label, symbol, onSave = () =
     standIn.outerHTML = libraryItemsHtml(library, indexOf(standIn, 'data-deferred'), indexOf(standIn, 'data-deferred-rows'), render);
   });
 
-  dialog.addEventListener(
-    'close',
-    () => {
-      releaseSorting();
-      releaseRows();
-      onClose();
-    },
-    { once: true },
-  );
+  // The session ends on the close event of its own closing, or at once when the dialog is opened
+  // again before that event came.
+  const stopWatching = onDialogClosed(dialog, () => endSession(dialog));
+  sessions.set(dialog, () => {
+    stopWatching();
+    releaseSorting();
+    releaseRows();
+    onClose();
+  });
 }

@@ -2,7 +2,10 @@
 // attachment viewer) in Chromium: they
 // open and close without restyling the drawn graph, and still behave as modal dialogs: over the
 // whole page, the pointer kept off the page by the backdrop, a click on the backdrop reaching the
-// dialog, the keyboard focus kept inside, Escape closing, and the focus given back on closing.
+// dialog, the keyboard focus kept inside (Tab and Shift+Tab wrap around, also as WebKitGTK reports
+// Shift+Tab), a select-all kept off the page beneath, the page's shortcuts quiet, Escape closing,
+// and the focus given back on closing. A dialog closed and opened again in one task keeps its new
+// opening.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { skip, waitFor } from './harness.mjs';
@@ -248,5 +251,182 @@ test('painted on the CPU, the page beneath a modal dialog is blurred by its own 
   } finally {
     await mark(null);
   }
+  assert.deepEqual(session.problems, []);
+});
+
+/** Every form dialog of the studio: its name, its dialog's id and how a user opens it. */
+const formDialogs = [
+  ['graph details', 'editor-dialog', () => tab.click('[data-action="edit-graph"]')],
+  ['the node editor', 'editor-dialog', () => tab.click('.canvas-tools [data-action="add-node"]')],
+  ['the link editor', 'editor-dialog', () => tab.click('.canvas-tools [data-action="add-edge"]')],
+  [
+    'the detail dialog',
+    'detail-dialog',
+    async () => {
+      await tab.click('#entity-list [data-select-node="point-light"]');
+      await tab.click('#preview-hub [data-action="open-details"]');
+    },
+  ],
+  ['the planner', 'planning-dialog', () => tab.click('[data-action="navigation-edit"]')],
+  [
+    'the attachment viewer',
+    'preview-dialog',
+    async () => {
+      await selectPictures();
+      await tab.click('#preview-cards .preview-card');
+    },
+  ],
+];
+
+async function openForm([name, id, open]) {
+  await open();
+  await waitFor(() => openDialog(id), `${name} to open`);
+}
+
+async function closeForm([name, id]) {
+  await tab.keyboard.press('Escape');
+  await waitFor(async () => !(await openDialog(id)), `${name} to close`);
+}
+
+/** The place of the focus among the tab stops of dialog `id`, as a user meets them: { at, last }. */
+const focusAmongStops = (id) =>
+  tab.evaluate((id) => {
+    const dialog = document.getElementById(id);
+    const stops = [...dialog.querySelectorAll('button, [href], input, select, textarea, summary, [tabindex]')].filter(
+      (element) => element.tabIndex >= 0 && !element.disabled && !element.closest('[inert]') && element.getClientRects().length > 0,
+    );
+    globalThis.stops = stops;
+    return { at: stops.indexOf(document.activeElement), last: stops.length - 1 };
+  }, id);
+
+test('Tab and Shift+Tab wrap around in every form dialog, however the engine names the key, and nothing beneath takes the focus', { skip, timeout: 120_000 }, async () => {
+  // The Tab key as WebKitGTK reports it: Shift+Tab comes as ISO_Left_Tab, its key "Unidentified".
+  const engineTab = (shiftKey) =>
+    tab.evaluate((shiftKey) => {
+      const event = new KeyboardEvent('keydown', { key: 'Unidentified', code: 'Tab', keyCode: 9, shiftKey, bubbles: true, cancelable: true });
+      document.activeElement.dispatchEvent(event);
+      return event.defaultPrevented;
+    }, shiftKey);
+  const focusStop = (which) => tab.evaluate((which) => globalThis.stops.at(which).focus(), which);
+
+  for (const form of formDialogs) {
+    const [name, id] = form;
+    await openForm(form);
+    // Every element outside the dialog that the focus reaches, even for a moment.
+    await tab.evaluate((id) => {
+      const dialog = document.getElementById(id);
+      globalThis.focusedOutside = [];
+      globalThis.noteOutside = (event) => {
+        if (!dialog.contains(event.target)) globalThis.focusedOutside.push(event.target.id || event.target.className || event.target.localName);
+      };
+      window.addEventListener('focusin', globalThis.noteOutside, true);
+    }, id);
+
+    const { last } = await focusAmongStops(id);
+    assert.ok(last >= 1, `${name}: ${last + 1} tab stops`);
+    await focusStop(0);
+    await tab.keyboard.press('Shift+Tab');
+    assert.deepEqual(await focusAmongStops(id), { at: last, last }, `${name}: Shift+Tab from the first stop goes to the last`);
+    await tab.keyboard.press('Tab');
+    assert.deepEqual(await focusAmongStops(id), { at: 0, last }, `${name}: Tab from the last stop goes to the first`);
+
+    assert.equal(await engineTab(true), true, `${name}: WebKitGTK's Shift+Tab on the first stop is taken`);
+    assert.deepEqual(await focusAmongStops(id), { at: last, last }, `${name}: WebKitGTK's Shift+Tab from the first stop goes to the last`);
+    assert.equal(await engineTab(false), true, `${name}: an unnamed Tab on the last stop is taken`);
+    assert.deepEqual(await focusAmongStops(id), { at: 0, last }, `${name}: an unnamed Tab from the last stop goes to the first`);
+    await focusStop(last);
+    assert.equal(await engineTab(true), false, `${name}: within the dialog, Shift+Tab is left to the engine`);
+
+    const outside = await tab.evaluate(() => {
+      window.removeEventListener('focusin', globalThis.noteOutside, true);
+      return globalThis.focusedOutside;
+    });
+    assert.deepEqual(outside, [], `${name}: no element beneath took the focus`);
+    await closeForm(form);
+  }
+  assert.deepEqual(session.problems, []);
+});
+
+test('a select-all in a form dialog selects the text of its focused field, or nothing', { skip, timeout: 60_000 }, async () => {
+  // What is selected: its text, and whether any of it lies outside the open dialog `id`.
+  const selected = (id) =>
+    tab.evaluate((id) => {
+      const selection = getSelection();
+      const dialog = document.getElementById(id);
+      const ranges = Array.from({ length: selection.rangeCount }, (_, at) => selection.getRangeAt(at));
+      return { text: selection.toString(), outside: ranges.some((range) => !range.collapsed && !dialog.contains(range.commonAncestorContainer)) };
+    }, id);
+  const cases = [formDialogs[0], formDialogs[4], formDialogs[5]];
+  for (const form of cases) {
+    const [name, id] = form;
+    await openForm(form);
+    await tab.evaluate((id) => document.querySelector(`#${id} button`).focus(), id);
+    await tab.keyboard.press('Control+A');
+    assert.deepEqual(await selected(id), { text: '', outside: false }, `${name}: a select-all on a button selects nothing`);
+    const field = await tab.evaluate((id) => {
+      const input = document.querySelector(`#${id} input:not([type]), #${id} input[type="text"]`);
+      input?.focus();
+      return input?.value ?? null;
+    }, id);
+    if (field !== null) {
+      await tab.keyboard.press('Control+A');
+      const range = await tab.evaluate(() => [document.activeElement.selectionStart, document.activeElement.selectionEnd]);
+      assert.deepEqual(range, [0, field.length], `${name}: a select-all in a text field selects its text`);
+    }
+    await closeForm(form);
+    assert.equal((await selected(id)).text, '', `${name}: nothing stays selected after closing`);
+  }
+  assert.deepEqual(session.problems, []);
+});
+
+test('the page shortcuts do nothing while a modal dialog is open', { skip, timeout: 60_000 }, async () => {
+  const collapsed = () => tab.evaluate(() => document.querySelector('.graph-layout').classList.contains('sidebar-collapsed'));
+  const focusIn = (id) => tab.evaluate((id) => document.getElementById(id).contains(document.activeElement), id);
+  // The viewer opens from the selected node's card, the sidebar collapsed.
+  await selectPictures();
+  const viewer = ['the attachment viewer', 'preview-dialog', () => tab.click('#preview-cards .preview-card')];
+  const savedGraphs = ['the saved graphs, shown with showModal()', 'editor-dialog', () => tab.click('[data-action="saved-graphs"]')];
+  await tab.click('[data-action="toggle-sidebar"]');
+  assert.equal(await collapsed(), true);
+  try {
+    for (const form of [formDialogs[0], formDialogs[4], viewer, savedGraphs]) {
+      const [name, id] = form;
+      await openForm(form);
+      await tab.keyboard.press('Control+K');
+      assert.equal(await collapsed(), true, `${name}: Ctrl+K leaves the sidebar beneath collapsed`);
+      assert.equal(await focusIn(id), true, `${name}: the focus stays in the dialog`);
+      await closeForm(form);
+    }
+    // With no dialog open, Ctrl+K goes to the search field.
+    await tab.keyboard.press('Control+K');
+    assert.equal(await collapsed(), false);
+    assert.equal(await tab.evaluate(() => document.activeElement.id), 'search');
+  } finally {
+    if (await collapsed()) await tab.click('[data-action="toggle-sidebar"]');
+  }
+  assert.deepEqual(session.problems, []);
+});
+
+test('the detail dialog closed and opened again in one task keeps its new opening', { skip, timeout: 60_000 }, async () => {
+  const details = formDialogs[3];
+  await openForm(details);
+  await tab.evaluate(() => {
+    document.querySelector('#detail-dialog [data-action="close-detail"]').click();
+    document.querySelector('#preview-hub [data-action="open-details"]').click();
+  });
+  // The close event of the first opening has come by the next frame.
+  await tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50))));
+  const grip = () => tab.evaluate(() => document.querySelector('#detail-dialog > .dialog-resize') !== null);
+  assert.equal(await openDialog('detail-dialog'), true);
+  assert.equal(await grip(), true, 'the dialog can still be moved and resized');
+  // A change drawn again (the node's two files moved down and back by the keyboard) keeps them open.
+  const files = () => tab.evaluate(() => [...document.querySelectorAll('#detail-dialog .attachment-card')].map((card) => card.dataset.sortRow));
+  const order = await files();
+  await tab.focus('#detail-dialog [data-sort-handle]');
+  await tab.keyboard.press('ArrowDown');
+  assert.equal(await openDialog('detail-dialog'), true, 'the details stay open when the studio draws them again');
+  await tab.keyboard.press('ArrowUp');
+  assert.deepEqual(await files(), order);
+  await closeForm(details);
   assert.deepEqual(session.problems, []);
 });

@@ -2,6 +2,7 @@
 // studio markup: the items past the first ones open as empty stand-ins for runs of rows, at their
 // height, and are filled as they come near the view, by scrolling or by the keyboard; scrolled through, the library
 // holds every entry once and in order, and a deep item adds its entry and its attachments as any.
+// Closed and opened again in one task, the planner still fills its library.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
@@ -58,6 +59,15 @@ const library = () =>
 const status = () => tab.evaluate(() => document.getElementById('navigation-edit-status').textContent);
 const labelOf = (step) => tab.evaluate((entry) => globalThis.plannerTest.label(entry), step);
 const filled = (place) => tab.evaluate((at) => document.querySelector(`#planning-dialog [data-planner-pick="${at + 1}"]`) !== null, place);
+/** Scrolls the library from its top to its end, a view's height at a time, each drawn. */
+const scrollThrough = () =>
+  tab.evaluate(async () => {
+    const scroller = document.querySelector('#planning-dialog .planner-scroll');
+    for (let top = 0; top <= scroller.scrollHeight; top += scroller.clientHeight) {
+      scroller.scrollTop = top;
+      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    }
+  });
 
 test('a long library fills its items as they come near the view and then holds every entry in order', { skip, timeout: 90_000 }, async () => {
   await tab.evaluate((document) => globalThis.plannerTest.open(document), graph);
@@ -94,13 +104,7 @@ test('a long library fills its items as they come near the view and then holds e
   assert.equal(await status(), `Point 2 added at the end: ${await labelOf(photo)}.`);
 
   // Scrolled through from the top, no item stands in and every entry is there once, in order.
-  await tab.evaluate(async () => {
-    const scroller = document.querySelector('#planning-dialog .planner-scroll');
-    for (let top = 0; top <= scroller.scrollHeight; top += scroller.clientHeight) {
-      scroller.scrollTop = top;
-      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
-    }
-  });
+  await scrollThrough();
   await waitFor(async () => (await library()).deferred === 0, 'every item to be filled');
   const through = await library();
   assert.equal(through.items, 1 + nodeCount + linkCount);
@@ -108,5 +112,21 @@ test('a long library fills its items as they come near the view and then holds e
 
   await tab.click('#planning-dialog button[type="submit"]');
   assert.deepEqual(await tab.evaluate(() => globalThis.plannerTest.saved), [link, photo]);
+  assert.deepEqual(problems, []);
+});
+
+test('a planner closed and opened again in one task fills its whole library', { skip, timeout: 60_000 }, async () => {
+  await tab.evaluate((document) => {
+    globalThis.plannerTest.open(document);
+    window.document.getElementById('planning-dialog').close();
+    globalThis.plannerTest.open(document);
+  }, graph);
+  // The close event of the first opening has come by the next frame.
+  await tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50))));
+  assert.equal(await tab.evaluate(() => document.getElementById('planning-dialog').open), true);
+  await scrollThrough();
+  await waitFor(async () => (await library()).deferred === 0, 'every item to be filled');
+  assert.equal((await library()).items, 1 + nodeCount + linkCount);
+  await tab.keyboard.press('Escape');
   assert.deepEqual(problems, []);
 });

@@ -473,7 +473,7 @@ test('leaving 3D empties the scene at once; the 2D groups, out of sight and reac
   assert.deepEqual(problems, []);
 });
 
-test('the 3D scene stops drawing once nothing moves, and draws again on input, a selection and a camera motion', { skip, timeout: 90_000 }, async () => {
+test('the 3D scene stops drawing once nothing moves, and draws again on input, a selection, a camera motion and a restored WebGL context', { skip, timeout: 90_000 }, async () => {
   await engine.evaluate(() => {
     engineTest.load(engineTest.example());
     engineTest.view.setViewMode('3d');
@@ -514,6 +514,27 @@ test('the 3D scene stops drawing once nothing moves, and draws again on input, a
   assert.ok(returned >= 1, `a camera placement drew ${returned} frames`);
   await engine.waitForFunction(() => engineTest.view.state.graph3dFrame.resting, null, { timeout: 5000 });
   assert.equal(await framesOver(async () => {}), 0, 'at rest again');
+
+  // The WebGL context lost and given back while the scene rests: the blank canvas draws again.
+  await engine.evaluate(async () => {
+    const renderer = engineTest.view.state.graph3d.renderer();
+    const extension = renderer.getContext().getExtension('WEBGL_lose_context');
+    const after = (type, act) =>
+      new Promise((resolve) => {
+        renderer.domElement.addEventListener(type, resolve, { once: true });
+        act();
+      });
+    await after('webglcontextlost', () => extension.loseContext());
+    globalThis.restoreContext = () => after('webglcontextrestored', () => extension.restoreContext());
+  });
+  assert.equal(await engine.evaluate(() => engineTest.view.state.graph3dFrame.resting), true, 'the lost context leaves the scene at rest');
+  const restored = await framesOver(() => engine.evaluate(() => globalThis.restoreContext()), 300);
+  assert.ok(restored >= 1, `the restored context drew ${restored} frames`);
+  const colours = await engine.evaluate(() => engineTest.example().nodeTypes.map((type) => type.color));
+  const canvasBox = await engine.locator('#graph-3d canvas').boundingBox();
+  const box = { x: Math.round(canvasBox.x), y: Math.round(canvasBox.y), width: Math.round(canvasBox.width), height: Math.round(canvasBox.height) };
+  const counts = await hueCounts(engine, await engine.screenshot(), colours, box);
+  assert.ok(counts.reduce((sum, count) => sum + count, 0) > 200, `the nodes are drawn again (${counts} pixels)`);
   await engine.evaluate(() => engineTest.view.setViewMode('2d'));
   assert.deepEqual(problems, []);
 });
