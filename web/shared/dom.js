@@ -1,7 +1,8 @@
 // Small DOM helpers shared by every screen of the studio and the viewer page: looking up one
-// element, escaping text for HTML template strings, making SVG elements, and writes that leave an
-// element alone when it already shows the value (a redraw of a bar then costs no style, layout or
-// paint where nothing changed: rewriting the same text still replaces its text node).
+// element, escaping text for HTML template strings (and isolating user text in them), making SVG
+// elements, and writes that leave an element alone when it already shows the value (a redraw of a
+// bar then costs no style, layout or paint where nothing changed: rewriting the same text still
+// replaces its text node).
 
 const svgNamespace = 'http://www.w3.org/2000/svg';
 
@@ -20,6 +21,16 @@ export function query(selector) {
 export function escapeHtml(value) {
   if (value === null || value === undefined) return '';
   return String(value).replace(/[&<>"']/g, (character) => entities[character]);
+}
+
+/**
+ * User text (a label, a name, a title, a note) as HTML isolated from the words around it: the
+ * escaped text in a `<bdi>` element. Its direction is its own text's, and direction controls in it
+ * (an unterminated right-to-left override or isolate) end with it, so they reorder nothing the
+ * system writes beside it; the text itself is left exactly as it is.
+ */
+export function isolatedHtml(value) {
+  return `<bdi>${escapeHtml(value)}</bdi>`;
 }
 
 /** A new element in the SVG namespace with the attributes set in the record's order. */
