@@ -18,7 +18,7 @@ export function filterListHtml(types, items, active, attribute, allLabel) {
     const current = active === value;
     const classes = `filter-item${all ? ' all' : ''}${current ? ' active' : ''}`;
     const swatch = colour === null ? '' : ` style="--swatch:${escapeHtml(colour)}"`;
-    return `<button class="${classes}" type="button" ${attribute}="${escapeHtml(value)}" aria-pressed="${current}"><i class="filter-swatch"${swatch}></i>${escapeHtml(label)}<span class="count">${count}</span></button>`;
+    return `<button class="${classes}" type="button" ${attribute}="${escapeHtml(value)}" aria-pressed="${current}"><i class="filter-swatch"${swatch}></i><span class="filter-label">${escapeHtml(label)}</span><span class="count">${count}</span></button>`;
   };
   return [
     button('all', allLabel, items.length, null, true),

@@ -14,7 +14,7 @@ export function connectionsHtml(document, node) {
     const type = findById(document.edgeTypes, edge.typeId);
     const other = findById(document.nodes, edge.sourceId === node.id ? edge.targetId : edge.sourceId);
     const text = mixedText`${type?.label ?? ''} · ${other ? other.label : mixedText`Missing node`}`;
-    return `<button class="related-row" type="button" data-select-edge="${escapeHtml(edge.id)}">${mixedHtml(text)}<small>Save changes &amp; view link</small></button>`;
+    return `<button class="related-row" type="button" data-select-edge="${escapeHtml(edge.id)}"><span class="related-text">${mixedHtml(text)}</span><small>Save changes &amp; view link</small></button>`;
   });
   return `<section class="detail-section"><h3>CONNECTIONS · ${links.length}</h3>${rows.join('')}<button class="button" type="button" data-action="add-edge" data-from="${escapeHtml(node.id)}">Save &amp; add link</button></section>`;
 }
