@@ -5,9 +5,10 @@
 // text keeps its parts apart, and each place that draws one isolates the user's parts from the
 // words around them: in markup each is a `<bdi>` element (see isolatedHtml). The text itself is
 // never changed, no marks are added; where only plain text fits (an aria-label, a title) the parts
-// are read as one plain text.
+// are read as one plain text. A user part without right-to-left letters or direction controls
+// needs no isolation (see needsIsolation) and is drawn in one run with the words beside it.
 
-import { escapeHtml, isolatedHtml } from './dom.js';
+import { escapeHtml, needsIsolation } from './dom.js';
 
 // The mixed texts this module made: a record of the same shape from a document is not one.
 const made = new WeakSet();
@@ -58,35 +59,48 @@ export function plainText(text) {
     .join('');
 }
 
+/** The runs a mixed text is drawn in: { text, isolated }, the parts between isolated ones joined. */
+function runsOf(text) {
+  const runs = [];
+  for (const part of partsOf(text)) {
+    const isolated = part.user && needsIsolation(part.text);
+    const last = runs[runs.length - 1];
+    if (!isolated && last && !last.isolated) last.text += part.text;
+    else runs.push({ text: part.text, isolated });
+  }
+  return runs;
+}
+
 /** A mixed text (or a plain one) as HTML: every part escaped, each user part isolated. */
 export function mixedHtml(text) {
-  return partsOf(text)
-    .map((part) => (part.user ? isolatedHtml(part.text) : escapeHtml(part.text)))
+  return runsOf(text)
+    .map((run) => (run.isolated ? `<bdi>${escapeHtml(run.text)}</bdi>` : escapeHtml(run.text)))
     .join('');
 }
 
-function shows(element, parts) {
+function shows(element, runs) {
   const nodes = element.childNodes;
-  if (nodes.length !== parts.length) return false;
-  return parts.every((part, at) => {
+  if (nodes.length !== runs.length) return false;
+  return runs.every((run, at) => {
     const node = nodes[at];
-    return part.user ? node.localName === 'bdi' && node.textContent === part.text : node.nodeType === 3 && node.data === part.text;
+    return run.isolated ? node.localName === 'bdi' && node.textContent === run.text : node.nodeType === 3 && node.data === run.text;
   });
 }
 
 /**
- * Sets the element's content to a mixed text (or a plain one): text nodes for the system's words,
- * a `<bdi>` element for each user part. An element that already shows it is left alone.
+ * Sets the element's content to a mixed text (or a plain one): a text node for each run of the
+ * system's words and user text that needs no isolation, a `<bdi>` element for each user part that
+ * does. An element that already shows it is left alone.
  */
 export function writeMixedText(element, text) {
-  const parts = partsOf(text);
-  if (shows(element, parts)) return;
+  const runs = runsOf(text);
+  if (shows(element, runs)) return;
   const page = element.ownerDocument;
   element.replaceChildren(
-    ...parts.map((part) => {
-      if (!part.user) return part.text;
+    ...runs.map((run) => {
+      if (!run.isolated) return run.text;
       const isolate = page.createElement('bdi');
-      isolate.textContent = part.text;
+      isolate.textContent = run.text;
       return isolate;
     }),
   );

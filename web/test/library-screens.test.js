@@ -34,7 +34,7 @@ test('the saved-graphs list shows each entry by its state, escaped, in the order
 test('the delete question names the graph and warns when it is the open one', () => {
   const entry = { id: 'g', title: 'A <b>' };
   const other = deleteConfirmationHtml(entry, 'on this computer', false);
-  assert.match(other, /<p>Delete <strong><bdi>A &lt;b&gt;<\/bdi><\/strong> from saved graphs on this computer\?<\/p>/);
+  assert.match(other, /<p>Delete <strong>A &lt;b&gt;<\/strong> from saved graphs on this computer\?<\/p>/);
   assert.match(other, /<p class="muted-copy">This cannot be undone in the app. Exported copies are unaffected.<\/p>/);
   assert.match(other, /<p id="delete-graph-error" class="dialog-error" role="alert"><\/p>/);
   assert.match(other, /data-action="cancel-delete-graph">Cancel<\/button><button class="button saved-graph-delete" type="button" data-action="confirm-delete-graph">Delete graph<\/button>/);

@@ -2,7 +2,7 @@
 // place that draws them isolates the user's parts, read as one plain text where only text fits.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { isolatedHtml } from '../shared/dom.js';
+import { isolatedHtml, needsIsolation } from '../shared/dom.js';
 import { isMixedText, mixedHtml, mixedText, plainText } from '../shared/mixed-text.js';
 import { createStepLabelText, navigationStatusText, stepLabelText } from '../shared/view/navigation-steps.js';
 
@@ -27,6 +27,20 @@ test('a mixed text keeps the user\'s parts apart from the system\'s words', () =
   assert.equal(isMixedText('Opened'), false);
 });
 
+test('user text is isolated when it holds right-to-left letters or digits or a direction control', () => {
+  const isolated = ['\u05D0', 'Café \u0627', '\u0661\u0662', '\u{10900}', '\u{1E900}', '\uFB1D', '\uFEFC', '\u061C', '\u200E', '\u200F'];
+  isolated.push(...['\u202A', '\u202B', '\u202C', '\u202D', '\u202E', '\u2066', '\u2067', '\u2068', '\u2069'].map((control) => `a${control}b`));
+  for (const text of isolated) {
+    assert.equal(needsIsolation(text), true, JSON.stringify(text));
+    assert.equal(isolatedHtml(text), `<bdi>${text}</bdi>`);
+  }
+  // Left-to-right and neutral text reads with the words beside it and is drawn with them, as before.
+  for (const text of ['Harbour & <Light>', 'Ελλάδα 1893', 'Москва', '東京 · 12%', '', '\u200D\u00A0\u2014']) {
+    assert.equal(needsIsolation(text), false, JSON.stringify(text));
+  }
+  assert.equal(isolatedHtml('Harbour & <Light>'), 'Harbour &amp; &lt;Light&gt;');
+});
+
 test('as plain text and as HTML a mixed text adds nothing to the user\'s text', () => {
   const name = `a<b>${override}&"'`;
   const text = mixedText`Delete ${name} from <saved> graphs?`;
@@ -44,6 +58,7 @@ test('as plain text and as HTML a mixed text adds nothing to the user\'s text', 
   assert.equal(mixedHtml('<Saved>'), '&lt;Saved&gt;');
   assert.equal(plainText(null), '');
   assert.equal(mixedHtml(undefined), '');
+  assert.equal(mixedHtml(mixedText`Opened ${'Harbour'}.`), 'Opened Harbour.', 'user text that needs no isolation is drawn as before');
 });
 
 test('plan labels and the status line isolate each label and name of the document', () => {
@@ -64,7 +79,7 @@ test('plan labels and the status line isolate each label and name of the documen
   assert.deepEqual(userParts(createStepLabelText(document)(link)), userParts(stepLabelText(document, link)));
   assert.equal(
     mixedHtml(navigationStatusText(document, 1)),
-    `2 of 2 · <bdi>memo${override}.txt</bdi> · Link · <bdi>Ada${override}</bdi> — <bdi>kno${isolate}ws</bdi> — <bdi>Bo</bdi>`,
+    `2 of 2 · <bdi>memo${override}.txt</bdi> · Link · <bdi>Ada${override}</bdi> — <bdi>kno${isolate}ws</bdi> — Bo`,
   );
   // The system's own stand-ins for what the document lacks are not isolated.
   assert.equal(mixedHtml(stepLabelText(document, { kind: 'edge', id: 'lost' })), `Link · <bdi>Ada${override}</bdi> — Relationship — Missing node`);

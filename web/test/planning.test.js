@@ -196,11 +196,13 @@ test('strip rows: handle, number, label, the automatic checkbox on graph points 
 
 test('with mixed labels the rows isolate the document\'s texts, and their attributes read as plain text', () => {
   const document = graph();
+  document.nodes[0].label = 'Ada & <Co>\u202E';
+  document.edgeTypes[0].label = 'kno\u2067ws';
   const mixed = { label: createStepLabelText(document), symbol: createPlanStepSymbol(document) };
   const html = plannerHtml(planLibrary(document), [{ kind: 'edge', id: 'ab' }], mixed);
-  const link = 'Link · <bdi>Ada &amp; &lt;Co&gt;</bdi> — <bdi>knows</bdi> — <bdi>Bo</bdi>';
+  const link = 'Link · <bdi>Ada &amp; &lt;Co&gt;\u202E</bdi> — <bdi>kno\u2067ws</bdi> — Bo';
   assert.ok(html.includes(`<strong>${link}</strong>`));
-  assert.ok(html.includes('aria-label="Add Link · Ada &amp; &lt;Co&gt; — knows — Bo"'));
-  assert.ok(html.includes(`<span class="navigation-step-label" title="Link · Ada &amp; &lt;Co&gt; — knows — Bo">${link}</span>`));
+  assert.ok(html.includes('aria-label="Add Link · Ada &amp; &lt;Co&gt;\u202E — kno\u2067ws — Bo"'));
+  assert.ok(html.includes(`<span class="navigation-step-label" title="Link · Ada &amp; &lt;Co&gt;\u202E — kno\u2067ws — Bo">${link}</span>`));
   assert.equal(html.replace(/<\/?bdi>/g, ''), plannerHtml(planLibrary(document), [{ kind: 'edge', id: 'ab' }], render(document)));
 });

@@ -121,7 +121,7 @@ test('the hub names the item, counts its files and shows the page or that none i
 test('the viewer shows each kind, says why a file cannot be shown, and pages outside a plan', () => {
   const base = { index: 0, count: 2, title: 'Point <Light>', presenting: false, followsPlan: false, allowExternalOpen: true };
   const image = viewerMarkup({ ...base, entry: entry('image', { description: 'Chart' }), url: 'u' });
-  assert.match(image, /<p class="eyebrow"><bdi>Point &lt;Light&gt;<\/bdi> \/ IMAGE<\/p><h2>File &lt;1&gt;\.bin<\/h2><\/div><button type="button" class="preview-close" data-action="close-viewer" aria-label="Close viewer">×<\/button>/);
+  assert.match(image, /<p class="eyebrow">Point &lt;Light&gt; \/ IMAGE<\/p><h2>File &lt;1&gt;\.bin<\/h2><\/div><button type="button" class="preview-close" data-action="close-viewer" aria-label="Close viewer">×<\/button>/);
   assert.match(image, /<img class="viewer-image" src="u" alt="Chart">/);
   assert.match(image, /<div class="viewer-description"><p>Chart<\/p><\/div>/);
   assert.match(image, /data-step="-1" aria-label="Previous item" disabled>‹<\/button><span class="viewer-position">1 of 2<\/span><button [^>]*data-step="1" aria-label="Next item">›/);

@@ -149,7 +149,7 @@ test('the duration keeps the markers; the markers dialog removes, adds and sorts
 test('the markers dialog lists each marker with a Remove box and presets the playhead', () => {
   const html = markersDialogHtml(storyDocument({ duration: 20, markers: [{ label: 'A & B', at: 12.5 }] }), 33.36);
   assert.ok(html.startsWith('<p class="muted-copy">Named points help you place several nodes or links at the same moment.</p>'));
-  assert.ok(html.includes('<div class="timeline-marker-row"><span><bdi>A &amp; B</bdi> · 12.5%</span><label><input type="checkbox" name="remove-marker" value="0"> Remove</label></div>'));
+  assert.ok(html.includes('<div class="timeline-marker-row"><span>A &amp; B · 12.5%</span><label><input type="checkbox" name="remove-marker" value="0"> Remove</label></div>'));
   assert.match(html, /<input name="marker-label" value="" maxlength="80" placeholder="e.g. Arrival">/);
   assert.match(html, /<input name="marker-at" value="33.4" type="number" min="0" max="100" step="0.1" required>/);
 });
