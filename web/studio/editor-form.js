@@ -28,10 +28,10 @@ export function selectFieldHtml(name, label, choices, selected) {
 /**
  * Builds a form titled `title` (a mixed or plain text) into the general editor dialog
  * (`#editor-dialog`) or, `inDetail`, into the detail dialog (`#detail-dialog`), opens that dialog,
- * and answers the form. On a submit that the
- * browser's field constraints let through, `submit(formData)` runs; a thrown error's message
- * shows in the alert line and the dialog stays; otherwise the dialog closes and the studio
- * re-renders (the graph only when `fullRender`). In presentation mode a submit does nothing.
+ * and answers the form. On a submit that the browser's field constraints let through,
+ * `submit(formData)` runs; a thrown error's message shows in the alert line and the dialog stays;
+ * otherwise the dialog closes and the studio re-renders (the graph only when `fullRender`). In
+ * presentation mode a submit does nothing.
  */
 export function openEditor(app, { title, kicker = '', body, submit, inDetail = false, fullRender = true, movable = inDetail }) {
   const page = app.page ?? globalThis.document;

@@ -42,7 +42,10 @@ function labelOf(find, step) {
   return step?.autoAdvance === true ? mixedText`Graph transition` : mixedText`Full graph view`;
 }
 
-/** The human label of a plan step in `document` as a mixed text: what it shows, and the file it opens first. */
+/**
+ * The human label of a plan step in `document` as a mixed text: what it shows, and the file it
+ * opens first.
+ */
 export function stepLabelText(document, step) {
   return labelOf(searchingFinders(document), step);
 }
