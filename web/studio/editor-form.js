@@ -3,6 +3,7 @@
 // A submit function refuses by throwing an error whose message the alert line then shows.
 
 import { escapeHtml } from '../shared/dom.js';
+import { mixedHtml, plainText } from '../shared/mixed-text.js';
 import { showModalForm } from '../shared/view/modal-form.js';
 
 /** A labelled input; `attributes` is written into the tag as given. */
@@ -25,11 +26,12 @@ export function selectFieldHtml(name, label, choices, selected) {
 }
 
 /**
- * Builds a titled form into the general editor dialog (`#editor-dialog`) or, `inDetail`, into the
- * detail dialog (`#detail-dialog`), opens that dialog, and answers the form. On a submit that the
- * browser's field constraints let through, `submit(formData)` runs; a thrown error's message
- * shows in the alert line and the dialog stays; otherwise the dialog closes and the studio
- * re-renders (the graph only when `fullRender`). In presentation mode a submit does nothing.
+ * Builds a form titled `title` (a mixed or plain text) into the general editor dialog
+ * (`#editor-dialog`) or, `inDetail`, into the detail dialog (`#detail-dialog`), opens that dialog,
+ * and answers the form. On a submit that the browser's field constraints let through,
+ * `submit(formData)` runs; a thrown error's message shows in the alert line and the dialog stays;
+ * otherwise the dialog closes and the studio re-renders (the graph only when `fullRender`). In
+ * presentation mode a submit does nothing.
  */
 export function openEditor(app, { title, kicker = '', body, submit, inDetail = false, fullRender = true, movable = inDetail }) {
   const page = app.page ?? globalThis.document;
@@ -42,7 +44,7 @@ export function openEditor(app, { title, kicker = '', body, submit, inDetail = f
   const errorId = inDetail ? 'detail-error' : 'dialog-error';
   const kickerHtml = kicker ? `<span class="detail-kicker">${escapeHtml(kicker)}</span>` : '';
   const moveButton = movable ? app.ops.moveButtonHtml() : '';
-  container.innerHTML = `<div class="dialog-head"><div>${kickerHtml}<h2 title="${escapeHtml(title)}">${escapeHtml(title)}</h2></div>${moveButton}<button class="close-dialog" type="button" data-action="${closeAction}" aria-label="Close ${inDetail ? 'details' : 'dialog'}">×</button></div>
+  container.innerHTML = `<div class="dialog-head"><div>${kickerHtml}<h2 title="${escapeHtml(plainText(title))}">${mixedHtml(title)}</h2></div>${moveButton}<button class="close-dialog" type="button" data-action="${closeAction}" aria-label="Close ${inDetail ? 'details' : 'dialog'}">×</button></div>
 <form id="${formId}" class="dialog-content"><p id="${errorId}" class="dialog-error" role="alert"></p>${body}</form>${inDetail ? '<div id="detail-support" class="detail-support"></div>' : ''}
 <div class="dialog-actions ${inDetail ? 'detail-save-actions' : 'editor-save-actions'}"><button class="button" type="button" data-action="${closeAction}">Cancel</button><button class="button button-primary" type="submit" form="${formId}">Save changes</button></div>`;
   const form = container.querySelector(`#${formId}`);

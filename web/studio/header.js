@@ -1,7 +1,7 @@
 // The top bar and the canvas toolbar: title, save status, unsaved mark, Save button, presentation
 // controls, node count, view switch and the layout button, all drawn from the studio's state.
 
-import { escapeHtml, writeAttribute, writeProperty, writeText } from '../shared/dom.js';
+import { isolatedHtml, writeAttribute, writeProperty, writeText } from '../shared/dom.js';
 import { layoutUnavailable } from './auto-layout.js';
 
 const statusTexts = {
@@ -21,7 +21,7 @@ export function renderHeader({ view, studio, bridge, ops }, page = globalThis.do
   const storage = bridge.storageLabel;
 
   const titleButton = $('#graph-title-button');
-  if (titleButton.textContent !== `${title} ✎`) titleButton.innerHTML = `${escapeHtml(title)} <span aria-hidden="true">✎</span>`;
+  if (titleButton.textContent !== `${title} ✎`) titleButton.innerHTML = `${isolatedHtml(title)} <span aria-hidden="true">✎</span>`;
   ops.refreshDescription();
   writeProperty($('#presentation-graph-header'), 'hidden', !presenting);
   writeText($('#presentation-graph-title'), title);

@@ -1,7 +1,7 @@
 // The node sidebar: node-type and link-type filters with counts, the search field, the node list,
 // and collapsing the whole sidebar.
 
-import { escapeHtml } from '../shared/dom.js';
+import { escapeHtml, isolatedHtml } from '../shared/dom.js';
 import { resolveAppearance } from '../shared/model.js';
 import { revealLookup } from '../shared/validation.js';
 import { nodeSymbolHtml } from '../shared/visuals.js';
@@ -19,7 +19,7 @@ export function filterListHtml(types, items, active, attribute, allLabel) {
     const current = active === value;
     const classes = `filter-item${all ? ' all' : ''}${current ? ' active' : ''}`;
     const swatch = colour === null ? '' : ` style="--swatch:${escapeHtml(colour)}"`;
-    return `<button class="${classes}" type="button" ${attribute}="${escapeHtml(value)}" aria-pressed="${current}"><i class="filter-swatch"${swatch}></i>${escapeHtml(label)}<span class="count">${count}</span></button>`;
+    return `<button class="${classes}" type="button" ${attribute}="${escapeHtml(value)}" aria-pressed="${current}"><i class="filter-swatch"${swatch}></i><span class="filter-label">${escapeHtml(label)}</span><span class="count">${count}</span></button>`;
   };
   return [
     button('all', allLabel, items.length, null, true),
@@ -29,7 +29,7 @@ export function filterListHtml(types, items, active, attribute, allLabel) {
 
 /** The markup of one node row; `active` marks the selected node's row. */
 export function entityRowHtml(node, type, symbol, appears, active) {
-  return `<button class="entity-row${active ? ' active' : ''}" type="button" data-select-node="${escapeHtml(node.id)}">${symbol}<span class="entity-text"><strong>${escapeHtml(node.label)}</strong><small>${escapeHtml(type?.label ?? '')}${escapeHtml(appears)}</small></span></button>`;
+  return `<button class="entity-row${active ? ' active' : ''}" type="button" data-select-node="${escapeHtml(node.id)}">${symbol}<span class="entity-text"><strong>${escapeHtml(node.label)}</strong><small>${isolatedHtml(type?.label ?? '')}${escapeHtml(appears)}</small></span></button>`;
 }
 
 /** The text of the empty node list: nothing matches, or the document has no nodes. */

@@ -3,7 +3,7 @@
 // which adds openTypesDialog and openTypeEditor to app.ops and registers the actions, and the
 // pure rules typeRemovable and typeSummary.
 
-import { escapeHtml } from '../shared/dom.js';
+import { escapeHtml, isolatedHtml } from '../shared/dom.js';
 import { defaultNodeSize, newId } from '../shared/model.js';
 import { bindSizeFields, isNodeSize, sizeFieldsHtml } from './appearance/size-fields.js';
 import { bindVisualEditor, visualFieldsHtml } from './appearance/visual-editor.js';
@@ -42,7 +42,7 @@ function typeRowHtml(graph, kind, type) {
   const id = escapeHtml(type.id);
   const removable = typeRemovable(graph, kind, type.id);
   const remove = removable ? '' : ' disabled title="In use or last type"';
-  return `<div class="type-admin-row"><i class="type-swatch" style="--swatch:${escapeHtml(type.color)}"></i><span>${escapeHtml(type.label)} · ${escapeHtml(typeSummary(kind, type))}</span><button type="button" data-action="edit-type" data-kind="${kind}" data-id="${id}">Edit</button><button type="button" data-action="delete-type" data-kind="${kind}" data-id="${id}"${remove}>Remove</button></div>`;
+  return `<div class="type-admin-row"><i class="type-swatch" style="--swatch:${escapeHtml(type.color)}"></i><span>${isolatedHtml(type.label)} · ${escapeHtml(typeSummary(kind, type))}</span><button type="button" data-action="edit-type" data-kind="${kind}" data-id="${id}">Edit</button><button type="button" data-action="delete-type" data-kind="${kind}" data-id="${id}"${remove}>Remove</button></div>`;
 }
 
 function typesSectionHtml(graph, kind, heading, addText) {

@@ -51,8 +51,8 @@ test('deleting a node names its links and removes them with its stored positions
 test('a node lists its connections with the other end, escaped', () => {
   const markup = connectionsHtml(document(), document().nodes[0]);
   assert.match(markup, /CONNECTIONS · 2/);
-  assert.match(markup, /data-select-edge="ab">knows &lt;x&gt; · Bo<small>/);
-  assert.match(markup, /data-select-edge="ca">knows &lt;x&gt; · Cy/);
+  assert.match(markup, /data-select-edge="ab"><span class="related-text">knows &lt;x&gt; · Bo<\/span><small>/);
+  assert.match(markup, /data-select-edge="ca"><span class="related-text">knows &lt;x&gt; · Cy/);
   const orphan = { ...document(), nodes: [{ id: 'b', label: 'Bo' }] };
   assert.match(connectionsHtml(orphan, orphan.nodes[0]), / · Missing node/);
 });

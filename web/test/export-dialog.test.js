@@ -2,6 +2,7 @@
 // ending, and the two export runs over a stand-in bridge, autosave and dialog view.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { plainText } from '../shared/mixed-text.js';
 import { exportCancelled } from '../studio/bridge.js';
 import { presentationName } from '../studio/export-names.js';
 import { cancelExport, exportBackupNative, exportPresentationNative } from '../studio/export/export-runs.js';
@@ -40,7 +41,7 @@ test('each ending has its status, summary and error styling', () => {
     [backupFailed(exportCancelled('Export cancelled.')), 'Backup cancelled', 'Export cancelled. Existing backups are unchanged.', false],
     [backupFailed(new Error('Disk full.')), 'Backup did not complete', 'Disk full. Existing backups are unchanged.', true],
   ];
-  for (const [view, status, summary, isError] of cases) assert.deepEqual(view, { status, summary, isError });
+  for (const [view, status, summary, isError] of cases) assert.deepEqual({ ...view, summary: plainText(view.summary) }, { status, summary, isError });
 });
 
 /** A stand-in dialog view that records what it was asked to show. */
@@ -63,7 +64,7 @@ function recordingDialog() {
       shown.push(['cancelling']);
     },
     showLocation: (path) => shown.push(['location', path]),
-    showExportResult: ({ status, summary, isError }) => shown.push(['result', status, summary, isError]),
+    showExportResult: ({ status, summary, isError }) => shown.push(['result', status, plainText(summary), isError]),
     hideCancel: () => shown.push(['hide cancel']),
   };
 }

@@ -2,8 +2,9 @@
 // status texts, the point symbols and the dialog's markup.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { plainText } from '../shared/mixed-text.js';
 import { isValidNavigationStep } from '../shared/validation.js';
-import { stepLabel } from '../shared/view/navigation-steps.js';
+import { createStepLabelText, stepLabel } from '../shared/view/navigation-steps.js';
 import { createPlanStepSymbol } from '../studio/planning/step-symbol.js';
 import { libraryItemsHtml, plannerHtml, shownLibraryItems, stripHtml } from '../studio/planning/planner-markup.js';
 import {
@@ -97,7 +98,7 @@ test('the working copy edits copies: adding twice, the automatic flag, removing 
 test('the status texts and counters', () => {
   assert.deepEqual([0, 1, 2].map(pointCountText), ['0 points', '1 point', '2 points']);
   assert.deepEqual([1, 2].map(fileCountText), ['1 file', '2 files']);
-  assert.equal(statusText.added(3, 'Node · Bo'), 'Point 3 added at the end: Node · Bo.');
+  assert.equal(plainText(statusText.added(3, 'Node · Bo')), 'Point 3 added at the end: Node · Bo.');
   assert.equal(statusText.removed(1, 0), 'Point 1 removed. 0 remaining.');
   assert.equal(statusText.moved(2), 'Point moved to position 2.');
   assert.equal(statusText.auto(true), 'This overview will continue into the next point automatically.');
@@ -191,4 +192,17 @@ test('strip rows: handle, number, label, the automatic checkbox on graph points 
   assert.ok(rows[1].includes('<span class="navigation-step-label" title="Node · Bo">Node · Bo</span></div>'), 'no checkbox on a node point');
   assert.ok(rows[2].includes('aria-label="Continue automatically from point 3">'), 'an unchecked box on a plain graph point');
   assert.ok(rows[2].includes('<button class="planner-remove" type="button" data-remove-navigation-step="2" aria-label="Remove point 3">×</button>'));
+});
+
+test('with mixed labels the rows isolate the document\'s texts, and their attributes read as plain text', () => {
+  const document = graph();
+  document.nodes[0].label = 'Ada & <Co>\u202E';
+  document.edgeTypes[0].label = 'kno\u2067ws';
+  const mixed = { label: createStepLabelText(document), symbol: createPlanStepSymbol(document) };
+  const html = plannerHtml(planLibrary(document), [{ kind: 'edge', id: 'ab' }], mixed);
+  const link = 'Link · <bdi>Ada &amp; &lt;Co&gt;\u202E</bdi> — <bdi>kno\u2067ws</bdi> — Bo';
+  assert.ok(html.includes(`<strong>${link}</strong>`));
+  assert.ok(html.includes('aria-label="Add Link · Ada &amp; &lt;Co&gt;\u202E — kno\u2067ws — Bo"'));
+  assert.ok(html.includes(`<span class="navigation-step-label" title="Link · Ada &amp; &lt;Co&gt;\u202E — kno\u2067ws — Bo">${link}</span>`));
+  assert.equal(html.replace(/<\/?bdi>/g, ''), plannerHtml(planLibrary(document), [{ kind: 'edge', id: 'ab' }], render(document)));
 });

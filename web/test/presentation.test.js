@@ -4,6 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
+import { plainText } from '../shared/mixed-text.js';
 import { validateGraph } from '../shared/validation.js';
 import { presentationProblem } from '../studio/presentation-check.js';
 
@@ -20,21 +21,21 @@ test('missing files and validation messages make one error text', async () => {
   const files = filesOf(document);
   const [first, second] = document.attachments;
   files.delete(first.path);
-  assert.equal(presentationProblem(document, files), `Presentation check failed: missing ${first.name}`);
+  assert.equal(plainText(presentationProblem(document, files)), `Presentation check failed: missing ${first.name}`);
   files.delete(second.path);
-  assert.equal(presentationProblem(document, files), `Presentation check failed: missing ${first.name}; missing ${second.name}`);
+  assert.equal(plainText(presentationProblem(document, files)), `Presentation check failed: missing ${first.name}; missing ${second.name}`);
 
   // Only the first validation message, then the missing files.
   document.nodes[0].typeId = 'no-such-type';
   document.nodes[1].typeId = 'no-such-type';
   const messages = validateGraph(document);
   assert.equal(messages.length, 2);
-  assert.equal(presentationProblem(document, files), `Presentation check failed: ${messages[0]}; missing ${first.name}; missing ${second.name}`);
+  assert.equal(plainText(presentationProblem(document, files)), `Presentation check failed: ${messages[0]}; missing ${first.name}; missing ${second.name}`);
 });
 
 test('a document that is not a graph gets an error text, not an exception', () => {
   for (const document of [null, {}, { attachments: 'x' }, { attachments: [null, 7] }]) {
-    assert.match(presentationProblem(document, new Map()), /^Presentation check failed: /, JSON.stringify(document));
+    assert.match(plainText(presentationProblem(document, new Map())), /^Presentation check failed: /, JSON.stringify(document));
   }
 });
 
@@ -63,7 +64,7 @@ async function studioWith(document, files = filesOf(document)) {
   state.viewport = { x: 10, y: 20, k: 2 };
   const view = {
     state,
-    notify: note('notify'),
+    notify: (message, ...rest) => calls.push(['notify', plainText(message), ...rest]),
     cancelFocusMotion: note('cancelFocusMotion'),
     closePreviewViewer: note('closePreviewViewer'),
     applyViewport: () => calls.push(['applyViewport', { ...state.viewport }]),

@@ -60,7 +60,7 @@ function stage(kind) {
   const row = (label, type, colour, shape, active) =>
     `<button class="entity-row${active ? ' active' : ''}" data-select-node="x"><span class="entity-symbol ${shape}" style="--swatch:${colour}"><i></i></span><span class="entity-text"><strong>${label}</strong><small>${type}</small></span></button>`;
   const filter = (label, count, colour, active, all) =>
-    `<button class="filter-item${all ? ' all' : ''}${active ? ' active' : ''}" data-filter="x" aria-pressed="${active}"><i class="filter-swatch"${colour ? ` style="--swatch:${colour}"` : ''}></i>${label}<span class="count">${count}</span></button>`;
+    `<button class="filter-item${all ? ' all' : ''}${active ? ' active' : ''}" data-filter="x" aria-pressed="${active}"><i class="filter-swatch"${colour ? ` style="--swatch:${colour}"` : ''}></i><span class="filter-label">${label}</span><span class="count">${count}</span></button>`;
   if (kind === 'collapsed') {
     $('.graph-layout').classList.add('sidebar-collapsed');
   }

@@ -1,8 +1,11 @@
 // The presentation plan's pure rules, without the page: the steps of a document, the human label
 // of a step, where a move from one step to another lands once auto-advancing graph transitions
 // are passed through, the footer's status and counter texts, and the markup of its controls.
+// A label and the status line are mixed texts (../mixed-text.js): the labels and names of the
+// document in them are drawn isolated from the plan's own words.
 
 import { escapeHtml } from '../dom.js';
+import { mixedText, plainText } from '../mixed-text.js';
 import { skipAutoAdvance } from '../validation.js';
 import { documentIndex, findById } from './lookup.js';
 
@@ -24,33 +27,47 @@ function searchingFinders(document) {
 
 function linkLabel(find, id) {
   const edge = find.edge(id);
-  if (!edge) return 'Missing link';
-  const end = (nodeId) => find.node(nodeId)?.label ?? 'Missing node';
-  const type = find.edgeType(edge.typeId)?.label ?? 'Relationship';
-  return `Link · ${end(edge.sourceId)} — ${type} — ${end(edge.targetId)}`;
+  if (!edge) return mixedText`Missing link`;
+  const end = (nodeId) => find.node(nodeId)?.label ?? mixedText`Missing node`;
+  const type = find.edgeType(edge.typeId)?.label ?? mixedText`Relationship`;
+  return mixedText`Link · ${end(edge.sourceId)} — ${type} — ${end(edge.targetId)}`;
 }
 
 function labelOf(find, step) {
   if (step?.kind === 'node' || step?.kind === 'edge') {
-    const item = step.kind === 'node' ? `Node · ${find.node(step.id)?.label ?? 'Missing node'}` : linkLabel(find, step.id);
+    const item = step.kind === 'node' ? mixedText`Node · ${find.node(step.id)?.label ?? mixedText`Missing node`}` : linkLabel(find, step.id);
     if (step.attachmentId === undefined) return item;
-    return `${find.attachment(step.attachmentId)?.name ?? 'Missing attachment'} · ${item}`;
+    return mixedText`${find.attachment(step.attachmentId)?.name ?? mixedText`Missing attachment`} · ${item}`;
   }
-  return step?.autoAdvance === true ? 'Graph transition' : 'Full graph view';
-}
-
-/** The human label of a plan step in `document`: what it shows, and the file it opens first. */
-export function stepLabel(document, step) {
-  return labelOf(searchingFinders(document), step);
+  return step?.autoAdvance === true ? mixedText`Graph transition` : mixedText`Full graph view`;
 }
 
 /**
- * `stepLabel` for many steps of a document that does not change meanwhile: the document's lists
- * are indexed once, so labelling thousands of steps costs one pass over them.
+ * The human label of a plan step in `document` as a mixed text: what it shows, and the file it
+ * opens first.
  */
-export function createStepLabel(document) {
+export function stepLabelText(document, step) {
+  return labelOf(searchingFinders(document), step);
+}
+
+/** The human label of a plan step in `document` as plain text (see `stepLabelText`). */
+export function stepLabel(document, step) {
+  return plainText(stepLabelText(document, step));
+}
+
+/**
+ * `stepLabelText` for many steps of a document that does not change meanwhile: the document's
+ * lists are indexed once, so labelling thousands of steps costs one pass over them.
+ */
+export function createStepLabelText(document) {
   const find = documentIndex(document);
   return (step) => labelOf(find, step);
+}
+
+/** `createStepLabelText` with plain labels. */
+export function createStepLabel(document) {
+  const label = createStepLabelText(document);
+  return (step) => plainText(label(step));
 }
 
 /** True when no step is current at `index` (before the start, or out of range) or it shows the whole graph. */
@@ -68,13 +85,18 @@ export function landingIndex(steps, requested, current) {
   return skipAutoAdvance(steps, requested, requested < current ? -1 : 1);
 }
 
-/** The footer's status line for step `index` of the plan of `document`. */
-export function navigationStatus(document, index) {
+/** The footer's status line for step `index` of the plan of `document`, as a mixed text. */
+export function navigationStatusText(document, index) {
   const steps = planSteps(document);
   const count = steps.length;
-  if (count === 0) return 'Add steps to choose what opens next.';
-  if (index < 0) return `${count} ${count === 1 ? 'step' : 'steps'} · Ready to start`;
-  return `${index + 1} of ${count} · ${stepLabel(document, steps[index])}`;
+  if (count === 0) return mixedText`Add steps to choose what opens next.`;
+  if (index < 0) return count === 1 ? mixedText`1 step · Ready to start` : mixedText`${count} steps · Ready to start`;
+  return mixedText`${index + 1} of ${count} · ${stepLabelText(document, steps[index])}`;
+}
+
+/** The footer's status line as plain text (see `navigationStatusText`). */
+export function navigationStatus(document, index) {
+  return plainText(navigationStatusText(document, index));
 }
 
 /** The counter between the footer's buttons: the step's number, " / " and the count. */

@@ -7,12 +7,13 @@
 // navigation-previous and navigation-restart.
 
 import { writeAttribute, writeProperty, writeText } from '../dom.js';
+import { writeMixedText } from '../mixed-text.js';
 import { isValidNavigationStep } from '../validation.js';
 import {
   controlStates,
   controlsMarkup,
   landingIndex,
-  navigationStatus,
+  navigationStatusText,
   planSteps,
   showsFullGraph,
   stepCounter,
@@ -50,7 +51,7 @@ export function createNavigation({ state, hooks, ops, page, actions }) {
     if (controls && controls.children.length === 0) controls.innerHTML = navigationControls();
     const planButtons = (action) => controls?.querySelectorAll(`[data-action="${action}"]`) ?? [];
     const status = byId('navigation-status');
-    if (status) writeText(status, navigationStatus(state.graph, index));
+    if (status) writeMixedText(status, navigationStatusText(state.graph, index));
     const counter = byId('navigation-step');
     if (counter) writeText(counter, stepCounter(index, count));
 

@@ -1,8 +1,10 @@
 // The preview overlay's markup, free of the page: the kind symbols and captions, one attachment
 // card or pager (and the attributes of each role, so a card can become a pager and back), and
-// the hub card with the item's title, notes and actions. Every document text is escaped.
+// the hub card with the item's title, notes and actions. Every document text is escaped, and
+// isolated where it shares a line with the system's words (see ../mixed-text.js).
 
 import { escapeHtml } from '../dom.js';
+import { mixedHtml, mixedText, plainText } from '../mixed-text.js';
 
 const symbols = { image: '▧', video: '▶', audio: '♫', pdf: 'PDF', document: 'DOC' };
 const actionTexts = { image: 'View image', video: 'Play video', audio: 'Play audio', pdf: 'View document', document: 'Open file' };
@@ -25,9 +27,9 @@ export function actionText(kind, hasTranscript = false) {
   return actionTexts[kind] ?? actionTexts.document;
 }
 
-/** The caption's inner markup: the kind label, a middle dot, then the text. */
+/** The caption's inner markup: the kind label, a middle dot, then the text (mixed or plain). */
 export function captionMarkup(kind, text) {
-  return `<span class="preview-kind">${kindLabel(kind)}</span> · ${escapeHtml(text)}`;
+  return `<span class="preview-kind">${kindLabel(kind)}</span> · ${mixedHtml(text)}`;
 }
 
 /**
@@ -69,7 +71,7 @@ export function previewCardMarkup(entry, index, step, { url = null, hasTranscrip
   const role = cardRole(entry, step);
   let caption;
   if (!url) caption = `<small class="missing">${captionMarkup(entry.kind, 'File missing')}</small>`;
-  else caption = `<small>${captionMarkup(entry.kind, hasText(entry.description) ? entry.description : actionText(entry.kind, hasTranscript))}</small>`;
+  else caption = `<small>${captionMarkup(entry.kind, hasText(entry.description) ? mixedText`${entry.description}` : actionText(entry.kind, hasTranscript))}</small>`;
   const stepAttribute = step === 0 ? '' : ` data-step="${step}"`;
   const label = escapeHtml(role.label);
   return `<button type="button" class="${role.className}" data-action="${role.action}"${stepAttribute} data-index="${index}" aria-label="${label}" title="${label}">`
@@ -78,9 +80,9 @@ export function previewCardMarkup(entry, index, step, { url = null, hasTranscrip
 }
 
 /**
- * The hub card: eyebrow ("NODE" or "RELATIONSHIP" and the file count), title, subtitle, close
- * button, the notes when there are any, and the action row holding `actions` (trusted markup of
- * the page) and the page indicator, or "No files attached".
+ * The hub card: eyebrow ("NODE" or "RELATIONSHIP" and the file count), title, subtitle (a mixed or
+ * plain text), close button, the notes when there are any, and the action row holding `actions`
+ * (trusted markup of the page) and the page indicator, or "No files attached".
  */
 export function hubMarkup({ kind, count, title, subtitle, notes, actions = '', start = 0 }) {
   const eyebrow = `${kind === 'node' ? 'NODE' : 'RELATIONSHIP'} · ${count} ${count === 1 ? 'FILE' : 'FILES'}`;
@@ -90,7 +92,7 @@ export function hubMarkup({ kind, count, title, subtitle, notes, actions = '', s
     : '<span class="preview-empty">No files attached</span>';
   return `<header class="preview-heading"><p class="eyebrow">${eyebrow}</p>`
     + `<h2 title="${escapeHtml(title)}">${escapeHtml(title)}</h2>`
-    + `<p class="preview-subtitle" title="${escapeHtml(subtitle)}">${escapeHtml(subtitle)}</p>`
+    + `<p class="preview-subtitle" title="${escapeHtml(plainText(subtitle))}">${mixedHtml(subtitle)}</p>`
     + '<button type="button" class="preview-close" data-action="close-preview" aria-label="Close previews">×</button></header>'
     + `${notesBlock}<div class="preview-hub-actions">${actions}${status}</div>`;
 }

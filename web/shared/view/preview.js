@@ -6,6 +6,7 @@
 
 import { resolveAppearance } from '../model.js';
 import { svgElement, writeAttribute, writeProperty } from '../dom.js';
+import { mixedText } from '../mixed-text.js';
 import { selectedScreenPoint2d } from './anchor2d.js';
 import { attachmentKind } from './attachment-kind.js';
 import { connectorPaths } from './connectors.js';
@@ -71,7 +72,7 @@ export function createPreview(context, posters) {
     const type = ops.edgeType(item);
     const source = ops.byId(item.sourceId)?.label ?? '';
     const target = ops.byId(item.targetId)?.label ?? '';
-    return `${source} ${type?.directed ? '→' : '—'} ${target}`;
+    return type?.directed ? mixedText`${source} → ${target}` : mixedText`${source} — ${target}`;
   }
 
   function itemColor(item) {

@@ -1,12 +1,22 @@
 // The page's one toast line (`#toast`): a newer message replaces the shown one and restarts its
-// time; the error style stays on the element until the next message.
+// time; the error style stays on the element until the next message. A message is a plain text or
+// a mixed text (../mixed-text.js), whose user text is drawn isolated from the words around it. The
+// message stands in the toast's one child, `.toast-text`, whose lines the style sheet can cut.
+
+import { writeMixedText } from '../mixed-text.js';
 
 export function createNotifier(page = globalThis.document) {
   let timer = 0;
   return function notify(message, error = false, durationMs = 4200) {
     const toast = page.getElementById('toast');
     if (!toast) return;
-    toast.textContent = message;
+    let text = toast.firstElementChild;
+    if (toast.childNodes.length !== 1 || !text?.classList.contains('toast-text')) {
+      text = page.createElement('span');
+      text.className = 'toast-text';
+      toast.replaceChildren(text);
+    }
+    writeMixedText(text, message);
     toast.classList.toggle('error', error === true);
     toast.classList.add('visible');
     clearTimeout(timer);

@@ -8,7 +8,7 @@
 // internal fit3D and zoom3D; registers the actions view-2d and view-3d.
 
 import ForceGraph3D from '#force-graph-3d';
-import { escapeHtml } from '../dom.js';
+import { escapeHtml, isolatedHtml } from '../dom.js';
 import { resolveAppearance } from '../model.js';
 import { blend3DColor, sceneBackground } from './colour.js';
 import { matchesLinkFilters, matchingNodeIds } from './filters.js';
@@ -106,7 +106,7 @@ export function createView3d({ state, hooks, ops, actions, page = globalThis.doc
       .showNavInfo(false)
       .nodeLabel((node) => {
         const type = index.nodeTypes.get(index.nodes.get(node.id)?.typeId ?? node.typeId);
-        return `${escapeHtml(node.label)} · ${escapeHtml(type?.label ?? 'Node')}`;
+        return `${isolatedHtml(node.label)} · ${isolatedHtml(type?.label ?? 'Node')}`;
       })
       .linkLabel((link) => escapeHtml(index.edgeTypes.get(index.edges.get(link.id)?.typeId)?.label ?? 'Relationship'))
       .nodeThreeObject(makeNodeObject)

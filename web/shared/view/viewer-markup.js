@@ -1,8 +1,9 @@
 // The attachment viewer's markup, free of the page: the heading, the body for each kind of
 // attachment, the description with its source, and the footer with the pager and the link that
-// opens the file outside. Every document text and URL is escaped.
+// opens the file outside. Every document text and URL is escaped, and a text followed on its line
+// by the viewer's own words is isolated from them.
 
-import { escapeHtml } from '../dom.js';
+import { escapeHtml, isolatedHtml } from '../dom.js';
 import { previewSymbol } from './preview-markup.js';
 
 const hasText = (value) => typeof value === 'string' && /\S/.test(value);
@@ -81,7 +82,7 @@ export function viewerMarkup({ entry, index, count, title, url, presenting, foll
   const leave = followsPlan
     ? '<button type="button" class="button button-quiet viewer-return-graph" data-action="viewer-return-graph">Back to graph</button>'
     : '<button type="button" class="preview-close" data-action="close-viewer" aria-label="Close viewer">×</button>';
-  const heading = `<header class="viewer-heading"><div><p class="eyebrow">${escapeHtml(title)} / ${escapeHtml(entry.kind.toUpperCase())}</p>`
+  const heading = `<header class="viewer-heading"><div><p class="eyebrow">${isolatedHtml(title)} / ${escapeHtml(entry.kind.toUpperCase())}</p>`
     + `<h2>${escapeHtml(entry.name)}</h2></div>${leave}</header>`;
   const body = `<div class="viewer-body">${bodyMarkup({ entry, url, presenting, linkOffered, audio, filesTypedByName })}</div>`;
 

@@ -2,6 +2,7 @@
 // The form is rebuilt only when another item is shown, so typed values survive re-renders.
 
 import { escapeHtml } from '../../shared/dom.js';
+import { mixedHtml, mixedText } from '../../shared/mixed-text.js';
 import { onDialogClosed } from '../../shared/view/dialog-close.js';
 import { findById } from '../../shared/view/lookup.js';
 import { openLinkEditor } from './link-editor.js';
@@ -13,8 +14,8 @@ export function connectionsHtml(document, node) {
   const rows = links.map((edge) => {
     const type = findById(document.edgeTypes, edge.typeId);
     const other = findById(document.nodes, edge.sourceId === node.id ? edge.targetId : edge.sourceId);
-    const text = `${type?.label ?? ''} · ${other ? other.label : 'Missing node'}`;
-    return `<button class="related-row" type="button" data-select-edge="${escapeHtml(edge.id)}">${escapeHtml(text)}<small>Save changes &amp; view link</small></button>`;
+    const text = mixedText`${type?.label ?? ''} · ${other ? other.label : mixedText`Missing node`}`;
+    return `<button class="related-row" type="button" data-select-edge="${escapeHtml(edge.id)}"><span class="related-text">${mixedHtml(text)}</span><small>Save changes &amp; view link</small></button>`;
   });
   return `<section class="detail-section"><h3>CONNECTIONS · ${links.length}</h3>${rows.join('')}<button class="button" type="button" data-action="add-edge" data-from="${escapeHtml(node.id)}">Save &amp; add link</button></section>`;
 }

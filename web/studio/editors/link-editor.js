@@ -2,6 +2,7 @@
 // notes. The endpoint labels follow the chosen type's direction.
 
 import { escapeHtml } from '../../shared/dom.js';
+import { mixedText } from '../../shared/mixed-text.js';
 import { newId } from '../../shared/model.js';
 import { openEditor, inputFieldHtml, selectFieldHtml, textareaFieldHtml } from '../editor-form.js';
 import { findById } from '../../shared/view/lookup.js';
@@ -40,7 +41,7 @@ export function openLinkEditor(app, link = undefined, sourceId = undefined, inDe
   const nodeChoices = document.nodes.map((node) => [node.id, node.label]);
   const type = link ? view.edgeType(link) : undefined;
   const form = openEditor(app, {
-    title: link ? `Edit ${type?.label ?? ''}` : 'Connect nodes',
+    title: link ? mixedText`Edit ${type?.label ?? ''}` : 'Connect nodes',
     inDetail,
     movable: true,
     body:

@@ -1,6 +1,7 @@
 // The node editor: a new or existing node's type, label, notes and appearance. Property lines
 // live on inside the notes once a node is edited.
 
+import { mixedText } from '../../shared/mixed-text.js';
 import { newId } from '../../shared/model.js';
 import { openEditor, inputFieldHtml, selectFieldHtml, textareaFieldHtml } from '../editor-form.js';
 import { findById } from '../../shared/view/lookup.js';
@@ -21,7 +22,7 @@ export function openNodeEditor(app, node = undefined, inDetail = false) {
   const typeOf = (id) => findById(document.nodeTypes, id);
   let appearance;
   const form = openEditor(app, {
-    title: node ? `Edit ${node.label}` : 'Add a node',
+    title: node ? mixedText`Edit ${node.label}` : 'Add a node',
     inDetail,
     movable: true,
     body:

@@ -2,6 +2,8 @@
 // view with its meter, file line and Cancel button, and the result view with its summary and
 // Done. Only what is shown changes here; the export runs decide when.
 
+import { writeMixedText } from '../../shared/mixed-text.js';
+
 /** The view steps of the export dialog in `page`. */
 export function exportDialogView(page = globalThis.document) {
   const $ = (id) => page.getElementById(id);
@@ -71,7 +73,7 @@ export function exportDialogView(page = globalThis.document) {
       status.textContent = text;
       status.classList.toggle('export-error', isError);
       meter.hidden = true;
-      summary.textContent = summaryText;
+      writeMixedText(summary, summaryText);
       summary.hidden = false;
       results.hidden = false;
       close.hidden = false;

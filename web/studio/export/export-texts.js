@@ -1,6 +1,8 @@
 // What the export dialog says: the progress display of one native progress report, and the
 // status and summary of each way an export can end. Pure functions, no page access.
 
+import { mixedText } from '../../shared/mixed-text.js';
+
 const stageTexts = {
   presentation: { start: 'Saving project and preparing presentation…', finishing: 'Verifying ZIP…', committing: 'Publishing verified ZIP…' },
   backup: { start: 'Choose where to back up the last saved version…', finishing: 'Verifying backup…', committing: 'Finishing verified backup…' },
@@ -51,11 +53,14 @@ function messageOf(error) {
   return String(error?.message ?? error);
 }
 
-/** The result view { status, summary, isError } of a presentation written as `name`.zip. */
+/**
+ * The result view { status, summary, isError } of a presentation written as `name`.zip; the
+ * summary is a mixed text, the name isolated from the words after it.
+ */
 export function presentationDone(name) {
   return {
     status: 'Presentation complete',
-    summary: `${name}.zip is ready. Extract the whole ZIP, then open its HTML in Chrome or Edge.`,
+    summary: mixedText`${name}.zip is ready. Extract the whole ZIP, then open its HTML in Chrome or Edge.`,
     isError: false,
   };
 }

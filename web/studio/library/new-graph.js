@@ -2,6 +2,7 @@
 // built-in example, the reveal-timeline demonstration), and the import of a graph folder. Each
 // replaces the open graph through `runGuarded`.
 
+import { mixedText } from '../../shared/mixed-text.js';
 import { loadGraph } from '../load-graph.js';
 import { runGuarded } from './run-guarded.js';
 import { newGraphHtml } from './screens-markup.js';
@@ -45,7 +46,7 @@ export async function importGraphFolder(app) {
       const answer = await bridge.importGraph();
       if (answer === null) return;
       loadGraph(app, answer.graph, answer.assets, false, app.page ?? globalThis.document);
-      view.notify(`Imported ${answer.graph.graph.title}. Saved on this computer.`);
+      view.notify(mixedText`Imported ${answer.graph.graph.title}. Saved on this computer.`);
     });
   } catch (error) {
     view.notify(`Could not import graph: ${error?.message ?? error}`, true);

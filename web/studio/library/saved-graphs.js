@@ -2,6 +2,7 @@
 // deleting one after a confirmation. The screens are built into `#dialog-body` of the general
 // dialog `#editor-dialog`.
 
+import { mixedText } from '../../shared/mixed-text.js';
 import { newGraph } from '../../shared/model.js';
 import { graphErrorText, validateGraph } from '../../shared/validation.js';
 import { loadGraph } from '../load-graph.js';
@@ -63,7 +64,7 @@ export async function openLocalGraph(app, id) {
       editorDialog(app).dialog.close();
       loadGraph(app, answer.graph, answer.assets, false, pageOf(app));
       if (answer.recovery) view.notify(answer.recovery, false, recoveryNoticeMs);
-      else view.notify(`Opened ${answer.graph.graph.title}.`);
+      else view.notify(mixedText`Opened ${answer.graph.graph.title}.`);
     });
   } catch (error) {
     view.notify(`Could not open saved graph: ${messageOf(error)}`, true);
@@ -105,7 +106,7 @@ export async function deleteSavedGraph(app) {
       app.autosave.reset();
     }
     await openSavedGraphs(app);
-    view.notify(`Deleted ${entry.title}.`);
+    view.notify(mixedText`Deleted ${entry.title}.`);
   } catch (error) {
     const text = `Could not delete saved graph: ${messageOf(error)}`;
     const line = pageOf(app).getElementById('delete-graph-error');

@@ -1,8 +1,9 @@
 // The markup of the library screens built into the general dialog: the saved-graphs list, the
 // delete confirmation and the "Start a graph" choices. Titles and error texts come from the
-// library and are escaped like every other text.
+// library and are escaped like every other text; a title within a sentence is isolated from the
+// words around it.
 
-import { escapeHtml } from '../../shared/dom.js';
+import { escapeHtml, isolatedHtml } from '../../shared/dom.js';
 
 /** A dialog head: kicker, heading and, unless `closable` is false, the "×" close button. */
 export function dialogHeadHtml(kicker, heading, closable = true) {
@@ -44,7 +45,7 @@ export function savedGraphsHtml(list, storageLabel) {
 export function deleteConfirmationHtml(entry, storageLabel, isOpen) {
   const closing = isOpen ? ' The current graph will close, including any unsaved changes.' : '';
   return `${dialogHeadHtml('GRAPH / SAVED', 'Delete saved graph?', false)}<div class="dialog-content">
-<p>Delete <strong>${escapeHtml(entry.title)}</strong> from saved graphs ${escapeHtml(storageLabel)}?</p>
+<p>Delete <strong>${isolatedHtml(entry.title)}</strong> from saved graphs ${escapeHtml(storageLabel)}?</p>
 <p class="muted-copy">This cannot be undone in the app. Exported copies are unaffected.${closing}</p>
 <p id="delete-graph-error" class="dialog-error" role="alert"></p>
 <div class="dialog-actions"><button class="button" type="button" data-action="cancel-delete-graph">Cancel</button><button class="button saved-graph-delete" type="button" data-action="confirm-delete-graph">Delete graph</button></div></div>`;

@@ -4,7 +4,7 @@
 
 import { openPlanningDialog } from './planning-dialog.js';
 import { createPlanStepSymbol } from './step-symbol.js';
-import { createStepLabel } from '../../shared/view/navigation-steps.js';
+import { createStepLabelText } from '../../shared/view/navigation-steps.js';
 
 function setPressed(page, pressed) {
   for (const button of page.querySelectorAll('[data-action="navigation-edit"]')) button.setAttribute('aria-pressed', String(pressed));
@@ -23,7 +23,7 @@ export function installPlanning(app, page = globalThis.document) {
     const document = state.graph;
     openPlanningDialog(dialog, {
       graph: document,
-      label: createStepLabel(document),
+      label: createStepLabelText(document),
       symbol: createPlanStepSymbol(document),
       canEdit: () => !state.presentationMode && state.graph === document && dialog.open,
       onSave(steps) {

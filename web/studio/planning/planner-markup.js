@@ -1,12 +1,14 @@
 // The planning dialog's markup as HTML text, free of the page: the whole form (header with the
 // strip of navigation points, the library of items with their attachments, the footer) and the
-// strip alone, which the dialog rebuilds after every change. Every document text is escaped.
+// strip alone, which the dialog rebuilds after every change. Every document text is escaped, and
+// isolated where it is drawn (a label is a mixed text, see shared/mixed-text.js).
 // Past the first `shownLibraryItems` node and link items, each run of up to `itemsPerStandIn`
 // items is one empty stand-in marked `data-deferred` with the place of its first item among them
 // and `data-deferred-rows` with their count; the dialog replaces it with `libraryItemsHtml` when it
 // comes near the view, so a library of thousands of items opens at the cost of a few hundred.
 
 import { escapeHtml } from '../../shared/dom.js';
+import { mixedHtml, plainText } from '../../shared/mixed-text.js';
 import { fileCountText, pointCountText, statusText } from './working-copy.js';
 
 const hasText = (value) => typeof value === 'string' && /\S/.test(value);
@@ -18,13 +20,13 @@ export const shownLibraryItems = 200;
 const itemsPerStandIn = 10;
 
 function addButton(index, label) {
-  return `<button class="button planner-add" type="button" data-planner-pick="${index}" aria-label="Add ${escapeHtml(label)}" title="Add as the last navigation point">Add</button>`;
+  return `<button class="button planner-add" type="button" data-planner-pick="${index}" aria-label="Add ${escapeHtml(plainText(label))}" title="Add as the last navigation point">Add</button>`;
 }
 
 function choiceHtml(entries, index, { label, symbol }) {
   const step = entries[index];
   const text = label(step);
-  return `<div class="planner-choice">${symbol(step)}<strong>${escapeHtml(text)}</strong>${addButton(index, text)}</div>`;
+  return `<div class="planner-choice">${symbol(step)}<strong>${mixedHtml(text)}</strong>${addButton(index, text)}</div>`;
 }
 
 function attachmentChoiceHtml(entries, { attachment, index }, { label, symbol }) {
@@ -37,7 +39,7 @@ function itemContentHtml(entries, { index, files }, render) {
   const own = choiceHtml(entries, index, render);
   if (files.length === 0) return `<div class="planner-parent">${own}</div>`;
   const box = `planner-children-${index}`;
-  const expander = `<button class="planner-expand" type="button" data-planner-expand aria-expanded="false" aria-controls="${box}" aria-label="Attachments for ${escapeHtml(render.label(entries[index]))}"><span class="planner-caret" aria-hidden="true">▸</span>${fileCountText(files.length)}</button>`;
+  const expander = `<button class="planner-expand" type="button" data-planner-expand aria-expanded="false" aria-controls="${box}" aria-label="Attachments for ${escapeHtml(plainText(render.label(entries[index])))}"><span class="planner-caret" aria-hidden="true">▸</span>${fileCountText(files.length)}</button>`;
   const children = files.map((file) => attachmentChoiceHtml(entries, file, render)).join('');
   return `<div class="planner-parent">${own}${expander}</div><div class="planner-children" id="${box}" hidden>${children}</div>`;
 }
@@ -65,7 +67,8 @@ function groupHtml(heading, empty, group, entries, render, itemsBefore) {
 
 /** The strip's row for the point `step` at position `y`. */
 export function stripRowHtml(step, y, { label, symbol }) {
-  const text = escapeHtml(label(step));
+  const shown = label(step);
+  const text = escapeHtml(plainText(shown));
   const auto =
     step.kind === 'graph'
       ? `<label class="planner-auto"><input type="checkbox" data-planner-auto="${y}" aria-label="Continue automatically from point ${y + 1}"${step.autoAdvance === true ? ' checked' : ''}>Continue automatically</label>`
@@ -74,7 +77,7 @@ export function stripRowHtml(step, y, { label, symbol }) {
     `<div class="navigation-step" data-sort-row="${y}">` +
     `<button class="sort-handle" type="button" draggable="true" data-sort-handle aria-label="Reorder point ${y + 1}: ${text}" title="Drag to reorder, or use the arrow keys">⠿</button>` +
     `<span class="navigation-step-number">${y + 1}</span>${symbol(step)}` +
-    `<div class="navigation-step-copy"><span class="navigation-step-label" title="${text}">${text}</span>${auto}</div>` +
+    `<div class="navigation-step-copy"><span class="navigation-step-label" title="${text}">${mixedHtml(shown)}</span>${auto}</div>` +
     `<button class="planner-remove" type="button" data-remove-navigation-step="${y}" aria-label="Remove point ${y + 1}">×</button>` +
     '</div>'
   );
@@ -88,7 +91,8 @@ export function stripHtml(steps, render) {
 
 /**
  * The dialog's whole form for the library `library` (from `planLibrary`) and the working copy
- * `steps`; `label` and `symbol` turn a step into its label text and its symbol's HTML.
+ * `steps`; `label` and `symbol` turn a step into its label (a mixed or plain text) and its
+ * symbol's HTML.
  */
 export function plannerHtml(library, steps, render) {
   const { entries, nodes, links } = library;

@@ -5,6 +5,7 @@
 // come near the view (dialogs/deferred-rows.js). It edits a working copy only; the caller's
 // `onSave` receives it.
 
+import { writeMixedText } from '../../shared/mixed-text.js';
 import { onDialogClosed } from '../../shared/view/dialog-close.js';
 import { showModalForm } from '../../shared/view/modal-form.js';
 import { revealNearView } from '../dialogs/deferred-rows.js';
@@ -53,7 +54,7 @@ export function openPlanningDialog(dialog, { graph, label, symbol, onSave = () =
     else if (only === steps.length - 1 && only > 0) strip.insertAdjacentHTML('beforeend', stripRowHtml(steps[only], only, render));
     else strip.innerHTML = stripHtml(steps, render);
     $('.planner-count').textContent = pointCountText(steps.length);
-    status.textContent = text;
+    writeMixedText(status, text);
   }
   const focus = (selector) => strip.querySelector(selector)?.focus();
 

@@ -2,6 +2,7 @@
 // show (built from the document), the working copy of the plan with its add, remove, move and
 // "continue automatically" edits, and the texts the dialog reads out after each of them.
 
+import { mixedText } from '../../shared/mixed-text.js';
 import { indexById } from '../../shared/view/lookup.js';
 import { planSteps } from '../../shared/view/navigation-steps.js';
 import { moveArrayItem } from '../dialogs/sortable.js';
@@ -83,10 +84,10 @@ export function fileCountText(count) {
   return `${count} ${count === 1 ? 'file' : 'files'}`;
 }
 
-/** The status line's texts after each edit of the working copy. */
+/** The status line's texts after each edit of the working copy; the one naming a point is a mixed text. */
 export const statusText = {
   initial: 'Click Add beside an item to append it to the end of the plan.',
-  added: (count, label) => `Point ${count} added at the end: ${label}.`,
+  added: (count, label) => mixedText`Point ${count} added at the end: ${label}.`,
   removed: (position, remaining) => `Point ${position} removed. ${remaining} remaining.`,
   moved: (position) => `Point moved to position ${position}.`,
   auto: (on) => (on ? 'This overview will continue into the next point automatically.' : 'This overview will wait for Next.'),

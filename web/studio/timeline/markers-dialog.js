@@ -1,7 +1,7 @@
 // "Timeline markers": the dialog that names points of the reveal timeline. Existing markers can
 // be removed and one new marker added per save; the markers are written sorted by position.
 
-import { escapeHtml } from '../../shared/dom.js';
+import { escapeHtml, isolatedHtml } from '../../shared/dom.js';
 import { editedTimeline, parsePosition, roundedPosition, timelineMarkers } from '../../shared/view/timeline-math.js';
 import { inputFieldHtml, openEditor } from '../editor-form.js';
 
@@ -10,7 +10,7 @@ export function markersDialogHtml(document, playhead) {
   const rows = timelineMarkers(document)
     .map(
       (marker, index) =>
-        `<div class="timeline-marker-row"><span>${escapeHtml(`${marker.label} · ${marker.at}%`)}</span><label><input type="checkbox" name="remove-marker" value="${index}"> Remove</label></div>`,
+        `<div class="timeline-marker-row"><span>${isolatedHtml(marker.label)} · ${escapeHtml(marker.at)}%</span><label><input type="checkbox" name="remove-marker" value="${index}"> Remove</label></div>`,
     )
     .join('');
   return `<p class="muted-copy">Named points help you place several nodes or links at the same moment.</p>${rows}${inputFieldHtml(

@@ -1,7 +1,8 @@
 // Entry of the planner test page's bundle (built with esbuild by planner-library.test.mjs and
 // served in place of app.js beside the real studio markup): the planning dialog over any document
-// the test hands in, with the labels the studio gives and the working copy that a save receives.
-import { createStepLabel } from '../../shared/view/navigation-steps.js';
+// the test hands in, with the labels the studio gives (`label` answers them as plain text) and the
+// working copy that a save receives.
+import { createStepLabel, createStepLabelText } from '../../shared/view/navigation-steps.js';
 import { openPlanningDialog } from '../../studio/planning/planning-dialog.js';
 import { createPlanStepSymbol } from '../../studio/planning/step-symbol.js';
 
@@ -12,7 +13,7 @@ const plannerTest = {
     plannerTest.label = createStepLabel(graph);
     openPlanningDialog(document.getElementById('planning-dialog'), {
       graph,
-      label: plannerTest.label,
+      label: createStepLabelText(graph),
       symbol: createPlanStepSymbol(graph),
       onSave: (steps) => {
         plannerTest.saved = steps;

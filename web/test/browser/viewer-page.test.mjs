@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import { cp, readFile, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { launchBrowser, openOffline, paths, skip, temporaryFolder, waitFor } from './harness.mjs';
+import { assertDrawnInOrder, controlledGraph, words } from './user-text.mjs';
 
 let folder;
 let template;
@@ -180,6 +181,25 @@ test('hostile titles and labels stay text, and the data placeholder in a title i
     // Without a plan the footer stays out of sight.
     assert.equal(page.planShown, false);
     assert.equal(page.footerShown, false);
+    assert.deepEqual(errors, []);
+    assert.deepEqual(outside, []);
+  } finally {
+    await tab.close();
+  }
+});
+
+test('labels, type names and file names with direction controls keep the plan\'s and the viewer\'s words in order', { skip }, async () => {
+  const { ada, bo, knows, memo } = words;
+  await writeFile(join(folder, 'assets', 'memo.txt'), 'A memo.\n');
+  const { tab, errors, outside } = await openPage(fill(controlledGraph()), 'direction-controls');
+  try {
+    await waitFor(async () => (await read(tab)).planShown, 'the plan to start');
+    await tab.click('#navigation-controls [data-action="navigation-next"]');
+    await waitFor(() => tab.evaluate(() => document.getElementById('preview-dialog').open), 'the link\'s file to open');
+    await assertDrawnInOrder(tab, '#navigation-status', ['2 of 2 · ', memo, ' · Link · ', ada, ' — ', knows, ' — ', bo], 'the plan\'s status');
+    await assertDrawnInOrder(tab, '#preview-content .eyebrow', [knows, ' / DOCUMENT'], 'the viewer\'s heading');
+    await assertDrawnInOrder(tab, '#preview-hub .preview-subtitle', [ada, ' → ', bo], 'the link\'s preview');
+    await tab.screenshot({ path: '/tmp/viewer-page-direction-controls.png' });
     assert.deepEqual(errors, []);
     assert.deepEqual(outside, []);
   } finally {
