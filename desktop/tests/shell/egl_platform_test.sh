@@ -14,8 +14,6 @@ here=$(dirname "$0")
 SCREEN=1600x1000 source "$here/xvfb_session.sh"
 source "$here/example_view.sh"
 
-painting() { for child in $(children "$pid"); do tr '\0' '\n' <"/proc/$child/environ"; done 2>/dev/null |
-  sed -n 's/^WEBKIT_SKIA_ENABLE_CPU_RENDERING=//p' | sort -u; }
 no_window() { ! has_window; }
 
 for platform in wayland drm gbm; do
@@ -27,7 +25,7 @@ for platform in wayland drm gbm; do
     [[ -n $artifacts ]] && mkdir -p "$artifacts" && cp "$work/now.png" "$artifacts/desktop-egl-$platform.png"
     fail "EGL_PLATFORM=$platform: the example is not drawn: $(events now "${canvas[@]}")"
   }
-  [[ $(painting) == 1 ]] || fail "EGL_PLATFORM=$platform: the page's processes were not told to paint on the CPU ($(painting))"
+  [[ $(painting "$pid") == 1 ]] || fail "EGL_PLATFORM=$platform: the page's processes were not told to paint on the CPU ($(painting "$pid"))"
   alive "$pid" || fail "EGL_PLATFORM=$platform: the program ended"
   echo "ok: with EGL_PLATFORM=$platform the program starts, draws the example and paints on the CPU"
   stop "$pid"

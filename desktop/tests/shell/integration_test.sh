@@ -68,9 +68,7 @@ echo "ok: channel checks passed; the guard kept the page"
 
 # GL under Xvfb is a software renderer (or there is none), so the program tells WebKit's processes,
 # through their environment, to paint on the CPU.
-painting() { for child in $(children "$pid"); do tr '\0' '\n' <"/proc/$child/environ"; done 2>/dev/null |
-  sed -n 's/^WEBKIT_SKIA_ENABLE_CPU_RENDERING=//p' | sort -u; }
-[[ $(painting) == 1 ]] || fail "painting: the page's processes were not told to paint on the CPU ($(painting))"
+[[ $(painting "$pid") == 1 ]] || fail "painting: the page's processes were not told to paint on the CPU ($(painting "$pid"))"
 echo "ok: GL draws in software here, and the page's processes paint on the CPU"
 
 # The listener answers its own Host only (requests written by hand: the Host header is the point).

@@ -16,6 +16,11 @@ web_process() {
   done
 }
 
+# How the children of a program were told to paint pages: the value of the painting variable in
+# their environment.
+painting() { for child in $(children "$1"); do tr '\0' '\n' <"/proc/$child/environ"; done 2>/dev/null |
+  sed -n 's/^WEBKIT_SKIA_ENABLE_CPU_RENDERING=//p' | sort -u; }
+
 # Ends one started process and its children, by id.
 stop() {
   local child
