@@ -5,7 +5,7 @@
 
 import { readFileSync } from 'node:fs';
 import { performance } from 'node:perf_hooks';
-import { createStepLabel, stepLabel } from '../shared/view/navigation-steps.js';
+import { createStepLabelText, stepLabel } from '../shared/view/navigation-steps.js';
 import { plannerHtml } from '../studio/planning/planner-markup.js';
 import { createPlanStepSymbol } from '../studio/planning/step-symbol.js';
 import { planLibrary, workingCopy } from '../studio/planning/working-copy.js';
@@ -53,4 +53,4 @@ console.log(
 );
 const dialogText = (label) => plannerHtml(planLibrary(document), workingCopy(document), { label, symbol: createPlanStepSymbol(document) });
 time('labels searching the lists', () => dialogText((step) => stepLabel(document, step)));
-time('labels over indexes', () => dialogText(createStepLabel(document)));
+time('labels over indexes', () => dialogText(createStepLabelText(document)));

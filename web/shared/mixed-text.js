@@ -10,53 +10,66 @@
 
 import { escapeHtml, needsIsolation } from './dom.js';
 
-// The mixed texts this module made: a record of the same shape from a document is not one.
-const made = new WeakSet();
+// A mixed text made by `mixedText`: a record of the same shape from a document is not one.
+class MixedText {
+  constructor(parts) {
+    this.parts = parts;
+    let text = '';
+    for (const part of parts) text += part.text;
+    this.text = text;
+  }
+}
 
 /** True for a mixed text made by `mixedText`. */
 export function isMixedText(value) {
-  return made.has(value);
+  return value instanceof MixedText;
 }
+
+function addPart(parts, text, user) {
+  if (text === '') return;
+  const last = parts.length > 0 ? parts[parts.length - 1] : null;
+  if (!user && last !== null && !last.user) parts[parts.length - 1] = { text: last.text + text, user: false };
+  else parts.push({ text, user });
+}
+
+const valueText = (value) => (value instanceof MixedText ? value.text : value === null || value === undefined ? '' : String(value));
 
 /**
  * A mixed text from a template literal, as a tag: `` mixedText`Node · ${label}` ``. Each value
  * is user text, except a number (a count or a place, the system's own) and a mixed text, whose
- * parts are taken in. Answers { parts: [{ text, user }] }, the system's words merged into one part
- * between the user's, empty parts left out.
+ * parts are taken in. Where some user text must be isolated (see needsIsolation) it answers
+ * { parts: [{ text, user }] }, the system's words merged into one part between the user's, empty
+ * parts left out; elsewhere, as for nearly every text and label, the plain text itself, which
+ * draws as it reads: a plan's thousands of labels cost no more than their strings.
  */
 export function mixedText(strings, ...values) {
+  let isolates = false;
+  for (const value of values) {
+    if (value instanceof MixedText || (typeof value !== 'number' && needsIsolation(valueText(value)))) isolates = true;
+  }
+  if (!isolates) return strings.reduce((text, words, at) => text + valueText(values[at - 1]) + words);
   const parts = [];
-  const add = (text, user) => {
-    if (text === '') return;
-    const last = parts[parts.length - 1];
-    if (!user && last && !last.user) parts[parts.length - 1] = { text: last.text + text, user: false };
-    else parts.push({ text, user });
-  };
-  strings.forEach((words, at) => {
-    add(words, false);
-    if (at >= values.length) return;
+  for (let at = 0; at < strings.length; at += 1) {
+    addPart(parts, strings[at], false);
+    if (at >= values.length) continue;
     const value = values[at];
-    if (isMixedText(value)) for (const part of value.parts) add(part.text, part.user);
-    else if (typeof value === 'number') add(String(value), false);
-    else add(value === null || value === undefined ? '' : String(value), true);
-  });
-  const text = Object.freeze({ parts: Object.freeze(parts.map(Object.freeze)) });
-  made.add(text);
-  return text;
+    if (value instanceof MixedText) for (const part of value.parts) addPart(parts, part.text, part.user);
+    else addPart(parts, valueText(value), typeof value !== 'number');
+  }
+  return new MixedText(parts);
 }
 
 /** The parts of a mixed text, or of a plain text as the system's own words. */
 function partsOf(text) {
-  if (isMixedText(text)) return text.parts;
+  if (text instanceof MixedText) return text.parts;
   const words = text === null || text === undefined ? '' : String(text);
   return words === '' ? [] : [{ text: words, user: false }];
 }
 
 /** A mixed text (or a plain one) as one plain text. */
 export function plainText(text) {
-  return partsOf(text)
-    .map((part) => part.text)
-    .join('');
+  if (text instanceof MixedText) return text.text;
+  return text === null || text === undefined ? '' : String(text);
 }
 
 /** The runs a mixed text is drawn in: { text, isolated }, the parts between isolated ones joined. */
@@ -73,6 +86,7 @@ function runsOf(text) {
 
 /** A mixed text (or a plain one) as HTML: every part escaped, each user part isolated. */
 export function mixedHtml(text) {
+  if (!(text instanceof MixedText)) return escapeHtml(plainText(text));
   return runsOf(text)
     .map((run) => (run.isolated ? `<bdi>${escapeHtml(run.text)}</bdi>` : escapeHtml(run.text)))
     .join('');

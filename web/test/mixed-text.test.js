@@ -15,9 +15,8 @@ test('a mixed text keeps the user\'s parts apart from the system\'s words', () =
   const cases = [
     [mixedText`Opened ${name}.`, [['Opened ', false], [name, true], ['.', false]]],
     [mixedText`${name} · ${item}`, [[name, true], [' · Node · ', false], [`Ada${isolate}`, true]]],
-    [mixedText`Point ${3} of ${12}: ${'a'}${'b'}`, [['Point 3 of 12: ', false], ['a', true], ['b', true]]],
-    [mixedText`${''}${null}${undefined}Nothing else`, [['Nothing else', false]]],
-    [mixedText`${{ parts: [{ text: 'posed', user: false }] }}`, [['[object Object]', true]]],
+    [mixedText`Point ${3} of ${12}: ${'a'}${name}`, [['Point 3 of 12: ', false], ['a', true], [name, true]]],
+    [mixedText`${''}${null}${undefined}${name}`, [[name, true]]],
   ];
   for (const [text, parts] of cases) {
     assert.ok(isMixedText(text));
@@ -25,6 +24,15 @@ test('a mixed text keeps the user\'s parts apart from the system\'s words', () =
   }
   assert.equal(isMixedText({ parts: [] }), false, 'a record from a document is not a mixed text');
   assert.equal(isMixedText('Opened'), false);
+  // Where no user text needs isolating, the text is its plain text, values written as a template
+  // writes them: nothing to keep apart.
+  const plain = [
+    [mixedText`Point ${3} of ${12}: ${'a'}${'b'}`, 'Point 3 of 12: ab'],
+    [mixedText`${''}${null}${undefined}Nothing else`, 'Nothing else'],
+    [mixedText`${{ parts: [{ text: 'posed', user: false }] }}`, '[object Object]'],
+    [mixedText`Link · ${'Ada'} — ${mixedText`Missing node`}`, 'Link · Ada — Missing node'],
+  ];
+  for (const [text, expected] of plain) assert.equal(text, expected);
 });
 
 test('user text is isolated when it holds right-to-left letters or digits or a direction control', () => {

@@ -8,7 +8,7 @@
 // comes near the view, so a library of thousands of items opens at the cost of a few hundred.
 
 import { escapeHtml } from '../../shared/dom.js';
-import { mixedHtml, plainText } from '../../shared/mixed-text.js';
+import { isMixedText, mixedHtml, plainText } from '../../shared/mixed-text.js';
 import { fileCountText, pointCountText, statusText } from './working-copy.js';
 
 const hasText = (value) => typeof value === 'string' && /\S/.test(value);
@@ -69,6 +69,8 @@ function groupHtml(heading, empty, group, entries, render, itemsBefore) {
 export function stripRowHtml(step, y, { label, symbol }) {
   const shown = label(step);
   const text = escapeHtml(plainText(shown));
+  // A label that isolates nothing is drawn as it reads: escaped once for all three places.
+  const content = isMixedText(shown) ? mixedHtml(shown) : text;
   const auto =
     step.kind === 'graph'
       ? `<label class="planner-auto"><input type="checkbox" data-planner-auto="${y}" aria-label="Continue automatically from point ${y + 1}"${step.autoAdvance === true ? ' checked' : ''}>Continue automatically</label>`
@@ -77,7 +79,7 @@ export function stripRowHtml(step, y, { label, symbol }) {
     `<div class="navigation-step" data-sort-row="${y}">` +
     `<button class="sort-handle" type="button" draggable="true" data-sort-handle aria-label="Reorder point ${y + 1}: ${text}" title="Drag to reorder, or use the arrow keys">⠿</button>` +
     `<span class="navigation-step-number">${y + 1}</span>${symbol(step)}` +
-    `<div class="navigation-step-copy"><span class="navigation-step-label" title="${text}">${mixedHtml(shown)}</span>${auto}</div>` +
+    `<div class="navigation-step-copy"><span class="navigation-step-label" title="${text}">${content}</span>${auto}</div>` +
     `<button class="planner-remove" type="button" data-remove-navigation-step="${y}" aria-label="Remove point ${y + 1}">×</button>` +
     '</div>'
   );
