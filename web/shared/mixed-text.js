@@ -32,8 +32,6 @@ function addPart(parts, text, user) {
   else parts.push({ text, user });
 }
 
-const valueText = (value) => (value instanceof MixedText ? value.text : value === null || value === undefined ? '' : String(value));
-
 /**
  * A mixed text from a template literal, as a tag: `` mixedText`Node · ${label}` ``. Each value
  * is user text, except a number (a count or a place, the system's own) and a mixed text, whose
@@ -43,18 +41,15 @@ const valueText = (value) => (value instanceof MixedText ? value.text : value ==
  * draws as it reads: a plan's thousands of labels cost no more than their strings.
  */
 export function mixedText(strings, ...values) {
-  let isolates = false;
-  for (const value of values) {
-    if (value instanceof MixedText || (typeof value !== 'number' && needsIsolation(valueText(value)))) isolates = true;
-  }
-  if (!isolates) return strings.reduce((text, words, at) => text + valueText(values[at - 1]) + words);
+  const isolates = values.some((value) => value instanceof MixedText || (typeof value !== 'number' && needsIsolation(plainText(value))));
+  if (!isolates) return strings.reduce((text, words, at) => text + plainText(values[at - 1]) + words);
   const parts = [];
   for (let at = 0; at < strings.length; at += 1) {
     addPart(parts, strings[at], false);
     if (at >= values.length) continue;
     const value = values[at];
     if (value instanceof MixedText) for (const part of value.parts) addPart(parts, part.text, part.user);
-    else addPart(parts, valueText(value), typeof value !== 'number');
+    else addPart(parts, plainText(value), typeof value !== 'number');
   }
   return new MixedText(parts);
 }
@@ -62,7 +57,7 @@ export function mixedText(strings, ...values) {
 /** The parts of a mixed text, or of a plain text as the system's own words. */
 function partsOf(text) {
   if (text instanceof MixedText) return text.parts;
-  const words = text === null || text === undefined ? '' : String(text);
+  const words = plainText(text);
   return words === '' ? [] : [{ text: words, user: false }];
 }
 

@@ -8,12 +8,14 @@ import { viewerHoldsFullscreen } from './viewer.js';
 /** Binds the document's keydown listener of the viewer and the selection. */
 export function bindViewerKeys({ state, hooks, ops, page }) {
   page.addEventListener('keydown', (event) => {
+    // Only the arrows and Escape are ours: any other key (typing in a field) asks nothing more.
+    const step = { ArrowLeft: -1, ArrowRight: 1 }[event.key];
+    if (!step && event.key !== 'Escape') return;
     if (viewerHoldsFullscreen(page)) return;
     const viewer = page.getElementById('preview-dialog');
     const modal = modalDialog(page);
     if (modal && modal !== viewer) return;
     const open = viewer?.open === true;
-    const step = { ArrowLeft: -1, ArrowRight: 1 }[event.key];
     if (step && open && !state.viewerFollowsPlan) {
       if (page.activeElement?.closest?.('video, audio, iframe')) return;
       event.preventDefault();
