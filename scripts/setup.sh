@@ -13,6 +13,9 @@ packages=(
   nodejs npm
   xvfb xauth x11-utils xdotool xclip imagemagick chromium
   gstreamer1.0-plugins-good
+  # The desktop engine's own WebDriver, and its accessibility tree read as a screen reader reads it
+  # (AT-SPI on a private session bus, through GObject introspection).
+  webkit2gtk-driver at-spi2-core gir1.2-atspi-2.0 python3-gi dbus
   # Packaging: cpack's .deb with dependencies read from the program's libraries, the checks of the
   # installed desktop entry and AppStream metadata and of the package (lintian), and a trace of the
   # installed program.
