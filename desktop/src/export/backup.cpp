@@ -62,14 +62,14 @@ Result<fs::path> canonical_folder(const fs::path& chosen) {
 }
 
 // Creates "Graph-<title> - Editable-XXXXXX" inside `parent`, drawing new letters on a collision;
-// the folder is noted in the library before it exists.
+// the folder is noted in the library before it exists, where the library can be written.
 Result<fs::path> create_backup_folder(const fs::path& parent, const std::string& cleaned,
                                       exporting::UnfinishedNote& note) {
   for (int attempt = 0;; ++attempt) {
     auto path = parent / folder_name(cleaned, store::random_alnum(6));
     struct stat taken {};
     if (attempt < 100 && ::lstat(path.c_str(), &taken) == 0) continue;
-    if (auto noted = note.record(exporting::Unfinished::backup_folder, path); !noted) return std::unexpected(noted.error());
+    (void)note.record(exporting::Unfinished::backup_folder, path);
     if (::mkdir(path.c_str(), 0777) == 0) return path;
     const int error = errno;
     if (error == EEXIST && attempt < 100) continue;
@@ -111,16 +111,17 @@ class Writer {
     timer_ = now;
   }
 
-  // Copies one planned file into `target`, hashing it; stops as soon as the file proves to be of
-  // another size than planned.
+  // Copies one planned file into its place in the backup `folder`, hashing it; stops as soon as the
+  // file proves to be of another size than planned. A failed write names the folder.
   Result<Copied> copy(exporting::StoredFiles& stored_files, const exporting::PlannedFile& planned,
-                      const fs::path& target) {
+                      const fs::path& folder) {
+    const fs::path target = folder / planned.path;
     if (auto stop = cancelled(); !stop) return std::unexpected(stop.error());
-    if (auto made = create_parents(target); !made) return std::unexpected(made.error());
+    if (auto made = create_parents(target); !made) return std::unexpected(exporting::in_folder(made.error(), folder));
     auto opened = stored_files.open(planned.stored);
     if (!opened) return std::unexpected(opened.error());
     const File& in = opened->descriptor;
-    auto out = exporting::open_file(target, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    auto out = exporting::written_in(exporting::open_file(target, O_WRONLY | O_CREAT | O_TRUNC, 0666), folder);
     if (!out) return std::unexpected(out.error());
     exporting::Sha256 digest;
     if (auto stop = cancelled(); !stop) return std::unexpected(stop.error());
@@ -130,7 +131,7 @@ class Writer {
       if (!got) return std::unexpected(got.error());
       if (*got == 0) break;
       if (auto written = exporting::write_all(*out, buffer_.data(), *got); !written) {
-        return std::unexpected(written.error());
+        return std::unexpected(exporting::in_folder(written.error(), folder));
       }
       digest.update(std::string_view(buffer_.data(), *got));
       completed += *got;
@@ -140,7 +141,9 @@ class Writer {
       if (auto stop = cancelled(); !stop) return std::unexpected(stop.error());
     }
     if (copied.bytes != planned.size) return fail("Attachment changed during backup: " + planned.path);
-    if (auto synced = exporting::sync_file(*out); !synced) return std::unexpected(synced.error());
+    if (auto synced = exporting::sync_file(*out); !synced) {
+      return std::unexpected(exporting::in_folder(synced.error(), folder));
+    }
     copied.digest = digest.finish();
     report(planned.path);
     return copied;
@@ -215,7 +218,7 @@ std::expected<fs::path, std::string> write_folder(const fs::path& chosen, const 
   pending.own(*created);
   const fs::path& folder = *created;
   const fs::path assets = folder / "assets";
-  if (::mkdir(assets.c_str(), 0777) != 0) return exporting::os_failure(errno);
+  if (::mkdir(assets.c_str(), 0777) != 0) return fail(exporting::in_folder(store::system_error_text(errno), folder));
   // What is read back is reached from this open folder, never through a link.
   auto opened_folder = store::open_folder(folder);
   if (!opened_folder) return fail(opened_folder.error());
@@ -238,20 +241,24 @@ std::expected<fs::path, std::string> write_folder(const fs::path& chosen, const 
   std::vector<Copied> copies;
   copies.reserve(plan->size());
   for (const auto& planned : *plan) {
-    auto copied = writer.copy(stored_files, planned, folder / planned.path);
+    auto copied = writer.copy(stored_files, planned, folder);
     if (!copied) return fail(copied.error());
     copies.push_back(std::move(*copied));
   }
 
   const fs::path pending_document = folder / ".graph.pending";
-  if (auto written = write_document(pending_document, *text); !written) return fail(written.error());
+  if (auto written = write_document(pending_document, *text); !written) {
+    return fail(exporting::in_folder(written.error(), folder));
+  }
   writer.completed += text->size();
 
   std::set<fs::path> synced;
   for (const auto& copied : copies) {
     writer.report(copied.path, true);
     if (auto verified = writer.verify(*opened_folder, folder, copied); !verified) return fail(verified.error());
-    if (auto done = sync_folders_up(folder, folder / copied.path, synced); !done) return fail(done.error());
+    if (auto done = sync_folders_up(folder, folder / copied.path, synced); !done) {
+      return fail(exporting::in_folder(done.error(), folder));
+    }
   }
 
   auto pending_file = store::open_contained(*opened_folder, folder, ".graph.pending");
@@ -264,9 +271,13 @@ std::expected<fs::path, std::string> write_folder(const fs::path& chosen, const 
   writer.report(exporting::finishing_backup, false, true);
   if (auto stop = writer.cancelled(); !stop) return fail(stop.error());
 
-  if (::rename(pending_document.c_str(), (folder / "graph.json").c_str()) != 0) return exporting::os_failure(errno);
+  if (::rename(pending_document.c_str(), (folder / "graph.json").c_str()) != 0) {
+    return fail(exporting::in_folder(store::system_error_text(errno), folder));
+  }
   for (const auto& synced_folder : {assets, folder, *parent}) {
-    if (auto done = store::sync_directory(synced_folder); !done) return fail(done.error());
+    if (auto done = store::sync_directory(synced_folder); !done) {
+      return fail(exporting::in_folder(done.error(), synced_folder));
+    }
   }
   return pending.keep();
 }

@@ -6,10 +6,15 @@
 #include <cerrno>
 
 #include "store/files.hpp"
+#include "store/internal.hpp"
 
 namespace exporting {
 
 std::unexpected<std::string> os_failure(int error) { return std::unexpected(store::system_error_text(error)); }
+
+std::string in_folder(const std::string& message, const std::filesystem::path& folder) {
+  return message + " at path " + store::internal::quoted(folder);
+}
 
 Result<File> open_file(const std::filesystem::path& path, int flags, unsigned mode) {
   int fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));

@@ -44,13 +44,14 @@ class TemporaryFile {
   File file;
 };
 
-// Creates the temporary file under a fresh name, noted in the library before it exists.
+// Creates the temporary file under a fresh name, noted in the library before it exists, where the
+// library can be written.
 Result<void> create_temporary(const fs::path& folder, TemporaryFile& temporary, UnfinishedNote& note) {
   for (int attempt = 0;; ++attempt) {
     auto path = folder / store::internal::in_progress_name(store::internal::temporary_file_prefix);
     struct stat taken {};
     if (attempt < 100 && ::lstat(path.c_str(), &taken) == 0) continue;
-    if (auto noted = note.record(Unfinished::presentation_zip, path); !noted) return noted;
+    (void)note.record(Unfinished::presentation_zip, path);
     auto opened = open_file(path, O_RDWR | O_CREAT | O_EXCL, 0600);
     if (opened) {
       temporary.path = std::move(path);
@@ -100,10 +101,12 @@ Result<void> add_file(zip_t* archive, const std::string& name, zip_source_t* sou
   return describe(archive, index, file_mode, true);
 }
 
-// Writes the whole archive into the temporary file; libzip copies the entries' data while closing.
-Result<void> write_archive(TemporaryFile& temporary, const std::string& name, std::string_view page,
-                           const std::vector<PlannedFile>& plan, StoredFiles& stored_files, Copy& copy) {
-  ArchiveFile target(temporary.file, copy);
+// Writes the whole archive into the temporary file in `folder`; libzip copies the entries' data while
+// closing. A failed write names the folder.
+Result<void> write_archive(TemporaryFile& temporary, const fs::path& folder, const std::string& name,
+                           std::string_view page, const std::vector<PlannedFile>& plan, StoredFiles& stored_files,
+                           Copy& copy) {
+  ArchiveFile target(temporary.file, folder, copy);
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = target.source(&error);
@@ -142,8 +145,8 @@ Result<void> write_archive(TemporaryFile& temporary, const std::string& name, st
   open.release();
   std::vector<std::uint64_t> sizes{0, 0, page.size()};
   for (const auto& planned : plan) sizes.push_back(planned.size);
-  if (auto mended = mend_zip64_records(temporary.file, sizes); !mended) return mended;
-  return sync_file(temporary.file);
+  if (auto mended = mend_zip64_records(temporary.file, sizes); !mended) return written_in(std::move(mended), folder);
+  return written_in(sync_file(temporary.file), folder);
 }
 
 // Reads the finished archive back through a new handle: the entry count, then every entry to its
@@ -217,7 +220,7 @@ std::expected<void, std::string> write_zip(const fs::path& destination, const fs
   }
   copy.completed = page.size();
 
-  if (auto written = write_archive(temporary, name, page, *plan, stored_files, copy); !written) return written;
+  if (auto written = write_archive(temporary, folder, name, page, *plan, stored_files, copy); !written) return written;
   copy.report(verifying_zip, true);
   if (auto verified = verify_archive(temporary.file, plan->size() + 3, copy); !verified) return verified;
   if (auto stop = cancelled(cancel); !stop) return stop;
@@ -225,7 +228,7 @@ std::expected<void, std::string> write_zip(const fs::path& destination, const fs
 
   temporary.file.close();
   if (::rename(temporary.path.c_str(), destination.c_str()) != 0) {
-    return fail("failed to persist temporary file: " + store::system_error_text(errno));
+    return fail(in_folder("failed to persist temporary file: " + store::system_error_text(errno), folder));
   }
   temporary.path.clear();  // it is the user's file now
   return {};

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -108,18 +109,25 @@ void remove_noted(Unfinished kind, const fs::path& path) {
 
 UnfinishedNote::UnfinishedNote(fs::path library_root) : root_(std::move(library_root)) {}
 
-UnfinishedNote::~UnfinishedNote() {
-  if (written_) forget(root_);
-}
+UnfinishedNote::~UnfinishedNote() { drop(); }
 
 Result<void> UnfinishedNote::record(Unfinished kind, const fs::path& path) {
   std::error_code error;
   const auto absolute = fs::absolute(path, error);
-  if (error) return os_failure(error.value());
+  if (error) {
+    drop();
+    return os_failure(error.value());
+  }
   nlohmann::json note = {{"kind", kind_name(kind)}, {"path", to_hex(absolute.native())}};
   // Noted before the file is made: a note that may have reached the disk is forgotten again.
   written_ = true;
-  return store::atomic_json(root_ / unfinished_note_name, note);
+  auto written = store::atomic_json(root_ / unfinished_note_name, note);
+  if (!written) drop();  // the replacement leaves the target as it was
+  return written;
+}
+
+void UnfinishedNote::drop() {
+  if (std::exchange(written_, false)) forget(root_);
 }
 
 void remove_unfinished_export(const fs::path& library_root) {

@@ -6,7 +6,9 @@
 // file or folder, it notes the path in the library root (unfinished-export.json, written
 // atomically and synced), and it removes the note once what it wrote is published or removed
 // again. The next run, holding the library's lock, removes what a note left by a killed run names
-// (only while it is still exactly such unfinished work), then the note.
+// (only while it is still exactly such unfinished work), then the note. The note only guards
+// against a kill: an export whose note cannot be written (the library's disk full or read-only)
+// goes on without it, as the export writes nothing else into the library.
 #include <filesystem>
 #include <string>
 
@@ -33,10 +35,14 @@ class UnfinishedNote {
   UnfinishedNote& operator=(const UnfinishedNote&) = delete;
 
   // Notes `path` (made absolute) as the export's unfinished work, replacing an earlier note of
-  // the same export; the system's error text when the note cannot be written.
+  // the same export; the system's error text when the note cannot be written, which the export
+  // goes on after. An earlier note of the same export is then removed where it can be: it names
+  // another path.
   Result<void> record(Unfinished kind, const std::filesystem::path& path);
 
  private:
+  void drop();  // removes this export's note, if it may have written one
+
   std::filesystem::path root_;
   bool written_ = false;
 };

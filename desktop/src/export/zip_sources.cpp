@@ -20,7 +20,7 @@ zip_int64_t ArchiveFile::callback(void* self, void* data, zip_uint64_t length, z
 }
 
 zip_int64_t ArchiveFile::failed(int system_error) {
-  copy_.fail(store::system_error_text(system_error));
+  copy_.fail(in_folder(store::system_error_text(system_error), folder_));
   zip_error_set(&error_, ZIP_ER_WRITE, system_error);
   return -1;
 }
@@ -39,7 +39,7 @@ zip_int64_t ArchiveFile::handle(void* data, zip_uint64_t length, zip_source_cmd_
     case ZIP_SOURCE_WRITE: {
       auto written = write_all(file_, static_cast<const char*>(data), static_cast<std::size_t>(length));
       if (!written) {
-        copy_.fail(written.error());
+        copy_.fail(in_folder(written.error(), folder_));
         zip_error_set(&error_, ZIP_ER_WRITE, 0);
         return -1;
       }

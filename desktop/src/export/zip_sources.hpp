@@ -7,11 +7,12 @@
 // - AttachmentSource: one stored attachment, opened below the project folder (StoredFiles) when its
 //   entry starts and read from that descriptor in chunks of up to 256 KiB through the export's one
 //   buffer, a report after each chunk has been written into the entry.
-// A source that fails keeps the system's message in the shared Copy record; libzip's own error then
-// only says that a source failed.
+// A source that fails keeps the system's message in the shared Copy record (the archive's with the
+// folder it is written into); libzip's own error then only says that a source failed.
 #include <zip.h>
 
 #include <atomic>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -42,7 +43,10 @@ struct Copy {
 
 class ArchiveFile {
  public:
-  ArchiveFile(const File& file, Copy& copy) : file_(file), copy_(copy) { zip_error_init(&error_); }
+  ArchiveFile(const File& file, std::filesystem::path folder, Copy& copy)
+      : file_(file), folder_(std::move(folder)), copy_(copy) {
+    zip_error_init(&error_);
+  }
   ~ArchiveFile() { zip_error_fini(&error_); }
   ArchiveFile(const ArchiveFile&) = delete;
   ArchiveFile& operator=(const ArchiveFile&) = delete;
@@ -56,6 +60,7 @@ class ArchiveFile {
   zip_int64_t failed(int system_error);
 
   const File& file_;
+  std::filesystem::path folder_;
   Copy& copy_;
   zip_error_t error_;
   zip_uint64_t read_at_ = 0;

@@ -229,10 +229,15 @@ TEST_F(BackupTest, AFullOrReadOnlyDiskGivesTheSystemsMessageAndLeavesNothing) {
   project.attach("assets/a.bin", pattern_bytes(512 * 1024, 1));
   project.attach("assets/b.bin", pattern_bytes(1024 * 1024, 2));
 
+  // The message names the folder that could not be written.
   chosen = full.path();
   auto written = write();
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error(), "No space left on device (os error 28)");
+  const std::string named = "No space left on device (os error 28) at path \"" + full.path().string() +
+                            "/Graph-Fixture graph - Editable-";
+  EXPECT_TRUE(written.error().starts_with(named) && written.error().size() == named.size() + 7 &&
+              written.error().ends_with("\""))
+      << written.error();
   EXPECT_TRUE(fs::is_empty(full.path()));
   
   if (read_only) {

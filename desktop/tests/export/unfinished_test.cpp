@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "app/commands.hpp"
@@ -175,6 +177,39 @@ TEST_F(UnfinishedExport, TheStartRemovesOnlyUnfinishedWorkOfTheNotedKind) {
   ASSERT_TRUE(app::open_native_state(library));
   EXPECT_EQ(tree(chosen), before);
   EXPECT_FALSE(fs::exists(library / exporting::unfinished_note_name));
+}
+
+// The note only guards against a kill: with the library's disk full or read-only, both exports
+// into a folder with room are written whole, and the library is left as it was.
+TEST_F(UnfinishedExport, ExportsIntoAFolderWithRoomSucceedWhileTheLibrarysDiskIsFullOrReadOnly) {
+  const Mount full(temp / "full", "size=64k", false);
+  if (!full) GTEST_SKIP() << "mounting a small tmpfs is not allowed here";
+  const Mount read_only(temp / "read-only", "size=64k", true);
+  ASSERT_TRUE(read_only);
+  {
+    const std::string chunk(4096, 'f');
+    FILE* filler = std::fopen((full.path() / "filler").c_str(), "wb");
+    ASSERT_NE(filler, nullptr);
+    while (std::fwrite(chunk.data(), 1, chunk.size(), filler) == chunk.size() && std::fflush(filler) == 0) {
+    }
+    std::fclose(filler);
+  }
+  for (const auto& disk : {full.path(), read_only.path()}) {
+    library = disk;
+    const auto before = tree(library);
+    const std::atomic<bool> cancel{false};
+    auto zipped = exporting::write_zip(chosen / "talk.zip", project.folder(), project.record(), "Case", "<!doctype html>",
+                                       cancel, nullptr, library);
+    EXPECT_TRUE(zipped) << disk << ": " << zipped.error();
+    EXPECT_TRUE(fs::is_regular_file(chosen / "talk.zip")) << disk;
+    auto backed_up = backup::write_folder(chosen, project.folder(), project.record(), cancel, nullptr, library);
+    ASSERT_TRUE(backed_up) << disk << ": " << backed_up.error();
+    EXPECT_EQ(read_file(*backed_up / "assets/a.bin"), pattern_bytes(600 * 1024, 1)) << disk;
+    EXPECT_TRUE(fs::exists(*backed_up / "graph.json")) << disk;
+    EXPECT_EQ(tree(library), before) << disk;
+    fs::remove_all(chosen);
+    fs::create_directories(chosen);
+  }
 }
 
 // A note names its path as hexadecimal bytes, so a note copied in from elsewhere can name a path

@@ -326,7 +326,8 @@ TEST_F(ZipTest, AFullOrReadOnlyDiskGivesTheSystemsMessageAndLeavesNothing) {
   destination = out / "Case Study.zip";
   auto written = write();
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error(), "No space left on device (os error 28)");
+  // The message names the folder that could not be written.
+  EXPECT_EQ(written.error(), "No space left on device (os error 28) at path \"" + out.string() + "\"");
   EXPECT_TRUE(fs::is_empty(out));
   
   if (read_only) {

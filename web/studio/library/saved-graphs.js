@@ -26,12 +26,17 @@ export function editorDialog(app) {
   return { dialog: page.getElementById('editor-dialog'), body: page.getElementById('dialog-body') };
 }
 
-/** Shows the library's graphs (saving unsaved edits first, whatever that save answers). */
+/**
+ * Shows the library's graphs (saving unsaved edits first, whatever that save answers). A
+ * presentation started while the library answers wins: the list is not shown over the player,
+ * whose controls it would cover and whose mode ignores its clicks.
+ */
 export async function openSavedGraphs(app) {
   const { studio, bridge, view } = app;
   try {
     if (studio.isDirty) await app.autosave.flush();
     const list = await bridge.listGraphs();
+    if (view.state.presentationMode) return;
     studio.savedGraphList = list;
     studio.pendingDeletion = null;
     const { dialog, body } = editorDialog(app);

@@ -2,8 +2,8 @@
 // example): the 32-step plan plays from its first step to its last, each step selecting, framing
 // and opening what it names and graph transitions passing by themselves; Previous, Restart and
 // "Back to graph"; a file opening only once the camera has arrived; leaving presentation mode
-// giving back the editing studio with nothing marked changed; the plan in 3D; and a graph
-// without a plan.
+// giving back the editing studio with nothing marked changed; the plan in 3D; a graph without a
+// plan; and a saved-graphs list that answers only after the player started.
 // With VG_SHOTS set to a folder, a screenshot of a step that opens a file is written there.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -302,5 +302,42 @@ test('a graph without a plan presents with only the exit button in the footer', 
   assert.equal(await tab.isVisible('#presentation-footer [data-action="presentation-exit"]'), true);
   await tab.click('#presentation-footer [data-action="presentation-exit"]');
   assert.equal((await shown()).presenting, false);
+  assert.deepEqual(problems, []);
+});
+
+// "Saved graphs" asks the library, and a click on "Play presentation" can come before the answer:
+// the list must not then open over the player, where it would cover the exit button and ignore
+// its own clicks, leaving the window stuck in the player.
+test('a saved-graphs list answered after the player started is not shown over it', { skip, timeout: 60_000 }, async () => {
+  let asked = false;
+  let answer;
+  const held = new Promise((resolve) => {
+    answer = resolve;
+  });
+  await tab.route('**/invoke/list_projects', async (route) => {
+    asked = true;
+    await held;
+    await route.continue();
+  });
+  try {
+    await click('saved-graphs');
+    await waitFor(() => asked, 'the library to be asked for its graphs');
+    await click('presentation');
+    assert.equal((await shown()).presenting, true);
+    const answered = tab.waitForEvent('requestfinished', (request) => request.url().includes('/invoke/list_projects'));
+    answer();
+    await answered;
+    // The page's own turns after the answer arrived: its handling of the answer has run.
+    for (let turn = 0; turn < 2; turn += 1) await tab.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+    assert.equal(await tab.evaluate(() => document.getElementById('editor-dialog').open), false);
+    await tab.click('#presentation-footer [data-action="presentation-exit"]');
+    assert.deepEqual([(await shown()).presenting, await tab.evaluate(() => document.getElementById('editor-dialog').open)], [false, false]);
+  } finally {
+    await tab.unroute('**/invoke/list_projects');
+  }
+  // "Saved graphs" still lists the library when nothing takes over.
+  await click('saved-graphs');
+  await tab.waitForSelector('#editor-dialog[open] .saved-graph-list');
+  await tab.keyboard.press('Escape');
   assert.deepEqual(problems, []);
 });
