@@ -6,7 +6,7 @@
 // straight to the attributes that change: the viewport transform, or the dragged node and its
 // links. The sidebar shows the studio's filter lists and node rows, written once, so that the
 // page shows what the studio shows (a scrolling list has its own cost in WebKit: its scrollbar
-// fades in and out). Nothing else runs. `scaleBench.open(nodeCount)` draws the benchmark document.
+// fades in and out). Nothing else runs. `scaleBench.open(nodeCount, script)` draws the benchmark document.
 import { defaultNodeSize, resolveAppearance } from '../../shared/model.js';
 import { svgElement } from '../../shared/dom.js';
 import { nodeGlyph, nodeSymbolHtml } from '../../shared/visuals.js';
@@ -86,8 +86,8 @@ function writeSidebar(graph, nodeTypes) {
     .join('');
 }
 
-function open(nodeCount) {
-  const graph = scaleGraph(nodeCount);
+function open(nodeCount, script = 'latin') {
+  const graph = scaleGraph(nodeCount, { script });
   const nodeTypes = new Map(graph.nodeTypes.map((type) => [type.id, type]));
   const edgeTypes = new Map(graph.edgeTypes.map((type) => [type.id, type]));
   const stored = new Map(graph.layout.positions2d.map((point) => [point.id, point]));
