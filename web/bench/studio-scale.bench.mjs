@@ -18,12 +18,13 @@
 // moving onto a toolbar button is the floor: one frame in which nothing in the picture changes.
 //
 //   node web/bench/studio-scale.bench.mjs [--sizes 240,2400,5000] [--cap 20] [--quick] [--repeat N]
-//        [--root CHECKOUT] [--build BUILD] [--dist DIST] [--json FILE]
+//        [--root CHECKOUT] [--build BUILD] [--dist DIST] [--json FILE] [--script arabic]
 //
 // --repeat N runs the bare page and the studio N times by turns at each size and prints the median
 // of each figure: on a machine whose speed wanders, one run of each is not a fair pair.
 // --quick: 240 nodes only, a 6 s cap and fewer moves. --root/--build/--dist choose the checkout
 // whose test host and studio pages are measured (default: this one, build/ and dist-desktop/).
+// --script arabic writes every node's label in Arabic letters, letter for letter (same lengths).
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -38,6 +39,7 @@ const sizes = option('--sizes', quick ? '240' : '240,2400,5000').split(',').map(
 const cap = Number(option('--cap', quick ? 6 : 20));
 const moves = quick ? 6 : 12;
 const repeat = Number(option('--repeat', '1'));
+const script = option('--script', 'latin');
 const tree = measuredTree();
 paths.testhost = tree.testhost;
 paths.distDesktop = tree.dist;
@@ -141,7 +143,7 @@ async function bareRun(browser, base, nodes) {
     const cdp = await cdpFor(tab);
     await untilQuiet(cdp, cap);
     const results = {};
-    results.open = { ...(await timed(cdp, tab, () => tab.evaluate((count) => scaleBench.open(count), nodes))), then: await untilQuiet(cdp, cap) };
+    results.open = { ...(await timed(cdp, tab, () => tab.evaluate((given) => scaleBench.open(...given), [nodes, script]))), then: await untilQuiet(cdp, cap) };
     results.pan = await pointerGesture(cdp, tab, await spot(tab, 'background'), 8, 4);
     results.wheel = await wheelSteps(cdp, tab);
     results.drag = await pointerGesture(cdp, tab, await spot(tab, 'node'), 6, 5, (release) => (results.release = release));
@@ -159,7 +161,7 @@ async function studioRun(nodes) {
   const notes = [];
   try {
     // The small graph is saved last, so the studio restores it at start and the big ones are opened.
-    for (const graph of [scaleGraph(nodes), scaleGraph(nodes, { laidOut: false }), scaleGraph(24)]) {
+    for (const graph of [scaleGraph(nodes, { script }), scaleGraph(nodes, { laidOut: false, script }), scaleGraph(24, { script })]) {
       const saved = await host.request('POST', '/invoke/save_project', { graph, session: null, revision: null, references: {} });
       if (saved.status !== 200) throw new Error(`could not seed ${graph.graph.title}: ${JSON.stringify(saved.value)}`);
     }

@@ -6,15 +6,19 @@ import { escapeHtml } from '../shared/dom.js';
 import { mixedHtml, plainText } from '../shared/mixed-text.js';
 import { showModalForm } from '../shared/view/modal-form.js';
 
-/** A labelled input; `attributes` is written into the tag as given. */
+/**
+ * A labelled input; `attributes` is written into the tag as given. A text field takes the
+ * direction of the text in it.
+ */
 export function inputFieldHtml(name, label, value = '', attributes = '') {
-  return `<label class="field"><span>${escapeHtml(label)}</span><input name="${escapeHtml(name)}" value="${escapeHtml(value)}" ${attributes}></label>`;
+  const direction = /\btype=/.test(attributes) ? '' : ' dir="auto"';
+  return `<label class="field"><span>${escapeHtml(label)}</span><input name="${escapeHtml(name)}" value="${escapeHtml(value)}"${direction} ${attributes}></label>`;
 }
 
-/** A labelled four-row text area with an optional hint under it. */
+/** A labelled four-row text area, in the direction of the text in it, with an optional hint under it. */
 export function textareaFieldHtml(name, label, value = '', hint = '') {
   const small = hint ? `<small>${escapeHtml(hint)}</small>` : '';
-  return `<label class="field"><span>${escapeHtml(label)}</span><textarea name="${escapeHtml(name)}" rows="4">${escapeHtml(value)}</textarea>${small}</label>`;
+  return `<label class="field"><span>${escapeHtml(label)}</span><textarea name="${escapeHtml(name)}" rows="4" dir="auto">${escapeHtml(value)}</textarea>${small}</label>`;
 }
 
 /** A labelled select of [value, text] pairs with `selected` chosen. */

@@ -2,6 +2,7 @@
 // controls, node count, view switch and the layout button, all drawn from the studio's state.
 
 import { isolatedHtml, writeAttribute, writeProperty, writeText } from '../shared/dom.js';
+import { textDirection } from '../shared/text-direction.js';
 import { layoutUnavailable } from './auto-layout.js';
 
 const statusTexts = {
@@ -22,6 +23,8 @@ export function renderHeader({ view, studio, bridge, ops }, page = globalThis.do
 
   const titleButton = $('#graph-title-button');
   if (titleButton.textContent !== `${title} ✎`) titleButton.innerHTML = `${isolatedHtml(title)} <span aria-hidden="true">✎</span>`;
+  // The button cuts the title at its end: the title's own direction keeps its start in sight.
+  writeAttribute(titleButton, 'dir', textDirection(title) || 'ltr');
   ops.refreshDescription();
   writeProperty($('#presentation-graph-header'), 'hidden', !presenting);
   writeText($('#presentation-graph-title'), title);

@@ -19,7 +19,7 @@ export function filterListHtml(types, items, active, attribute, allLabel) {
     const current = active === value;
     const classes = `filter-item${all ? ' all' : ''}${current ? ' active' : ''}`;
     const swatch = colour === null ? '' : ` style="--swatch:${escapeHtml(colour)}"`;
-    return `<button class="${classes}" type="button" ${attribute}="${escapeHtml(value)}" aria-pressed="${current}"><i class="filter-swatch"${swatch}></i><span class="filter-label">${escapeHtml(label)}</span><span class="count">${count}</span></button>`;
+    return `<button class="${classes}" type="button" ${attribute}="${escapeHtml(value)}" aria-pressed="${current}"><i class="filter-swatch"${swatch}></i><span class="filter-label" dir="auto">${escapeHtml(label)}</span><span class="count">${count}</span></button>`;
   };
   return [
     button('all', allLabel, items.length, null, true),
@@ -29,7 +29,7 @@ export function filterListHtml(types, items, active, attribute, allLabel) {
 
 /** The markup of one node row; `active` marks the selected node's row. */
 export function entityRowHtml(node, type, symbol, appears, active) {
-  return `<button class="entity-row${active ? ' active' : ''}" type="button" data-select-node="${escapeHtml(node.id)}">${symbol}<span class="entity-text"><strong>${escapeHtml(node.label)}</strong><small>${isolatedHtml(type?.label ?? '')}${escapeHtml(appears)}</small></span></button>`;
+  return `<button class="entity-row${active ? ' active' : ''}" type="button" data-select-node="${escapeHtml(node.id)}">${symbol}<span class="entity-text"><strong dir="auto">${escapeHtml(node.label)}</strong><small>${isolatedHtml(type?.label ?? '')}${escapeHtml(appears)}</small></span></button>`;
 }
 
 /** The text of the empty node list: nothing matches, or the document has no nodes. */

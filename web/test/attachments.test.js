@@ -324,7 +324,7 @@ test('the cards number every listed id, escape every text and mark missing files
   const html = attachmentListHtml(app, ['shared', 'gone', 'audio', 'linked'], new Set(['audio']));
   assert.equal((html.match(/class="attachment-card"/g) ?? []).length, 3);
   assert.match(html, /aria-label="Reorder attachment 1: a&lt;b&gt;.png"/);
-  assert.match(html, /<span class="attachment-index">3<\/span><strong>audio.bin<\/strong>/);
+  assert.match(html, /<span class="attachment-index">3<\/span><strong dir="auto">audio.bin<\/strong>/);
   assert.match(html, /aria-expanded="true" aria-controls="attachment-content-2"/);
   assert.match(html, /<div id="attachment-content-2" class="attachment-content">/);
   assert.match(html, /<div id="attachment-content-0" class="attachment-content" hidden>/);

@@ -2,7 +2,7 @@
 // ending, and the two export runs over a stand-in bridge, autosave and dialog view.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { plainText } from '../shared/mixed-text.js';
+import { mixedHtml, plainText } from '../shared/mixed-text.js';
 import { exportCancelled } from '../studio/bridge.js';
 import { presentationName } from '../studio/export-names.js';
 import { cancelExport, exportBackupNative, exportPresentationNative } from '../studio/export/export-runs.js';
@@ -42,6 +42,14 @@ test('each ending has its status, summary and error styling', () => {
     [backupFailed(new Error('Disk full.')), 'Backup did not complete', 'Disk full. Existing backups are unchanged.', true],
   ];
   for (const [view, status, summary, isError] of cases) assert.deepEqual({ ...view, summary: plainText(view.summary) }, { status, summary, isError });
+});
+
+test('a presentation\'s file name made from a right-to-left title is isolated whole, ".zip" with it', () => {
+  const name = presentationName('2019 قضية الإسكندرية');
+  assert.equal(
+    mixedHtml(presentationDone(name).summary),
+    '<bdi>2019 قضية الإسكندرية - Presentation.zip</bdi> is ready. Extract the whole ZIP, then open its HTML in Chrome or Edge.',
+  );
 });
 
 /** A stand-in dialog view that records what it was asked to show. */

@@ -19,12 +19,12 @@ test('the saved-graphs list shows each entry by its state, escaped, in the order
   assert.equal(items.length, 3);
   assert.equal(
     items[0],
-    `<button class="saved-graph-row" type="button" data-action="open-local-graph" data-id="graph-1"><strong>Ships &amp; &lt;lights&gt;</strong><small>${new Date(updatedAt).toLocaleString()}</small></button><button class="button saved-graph-delete" type="button" data-action="delete-local-graph" data-id="graph-1" aria-label="Delete Ships &amp; &lt;lights&gt;">Delete</button></div>`,
+    `<button class="saved-graph-row" type="button" data-action="open-local-graph" data-id="graph-1"><strong dir="auto">Ships &amp; &lt;lights&gt;</strong><small>${new Date(updatedAt).toLocaleString()}</small></button><button class="button saved-graph-delete" type="button" data-action="delete-local-graph" data-id="graph-1" aria-label="Delete Ships &amp; &lt;lights&gt;">Delete</button></div>`,
   );
   assert.match(items[1], /<small>Previous saved version available for recovery<\/small>/);
   assert.equal(
     items[2],
-    '<button class="saved-graph-row" type="button" data-action="open-local-graph" data-id="" disabled><strong>Unavailable project</strong><small>current.json: &lt;bad&gt; JSON</small></button></div></div>',
+    '<button class="saved-graph-row" type="button" data-action="open-local-graph" data-id="" disabled><strong dir="auto">Unavailable project</strong><small>current.json: &lt;bad&gt; JSON</small></button></div></div>',
   );
   assert.match(html, /<span class="detail-kicker">GRAPH \/ SAVED<\/span><h2>Saved graphs<\/h2><\/div><button class="close-dialog" type="button" data-action="close-dialog" aria-label="Close dialog">×<\/button>/);
   assert.match(savedGraphsHtml([], 'on this computer'), /<p class="muted-copy">No graphs saved on this computer yet.<\/p>/);

@@ -149,8 +149,8 @@ test('library items: escaped labels, an expander with the file count, attachment
       '<button class="planner-expand" type="button" data-planner-expand aria-expanded="false" aria-controls="planner-children-1" aria-label="Attachments for Node · Ada &amp; &lt;Co&gt;"><span class="planner-caret" aria-hidden="true">▸</span>2 files</button></div><div class="planner-children" id="planner-children-1" hidden>',
     ),
   );
-  assert.ok(html.includes('<strong>portrait.jpg</strong><small>A &quot;portrait&quot;</small>'));
-  assert.ok(html.includes('<strong>notes.txt</strong><small>Attachment</small>'), 'a blank description reads "Attachment"');
+  assert.ok(html.includes('<strong dir="auto">portrait.jpg</strong><small dir="auto">A &quot;portrait&quot;</small>'));
+  assert.ok(html.includes('<strong dir="auto">notes.txt</strong><small dir="auto">Attachment</small>'), 'a blank description reads "Attachment"');
   assert.ok(html.includes('aria-controls="planner-children-5"') && html.includes('1 file</button>'));
   const picks = [...html.matchAll(/data-planner-pick="(\d+)" aria-label="Add ([^"]*)"/g)].map((match) => [Number(match[1]), match[2]]);
   assert.deepEqual(picks.map(([index]) => index), library.entries.map((_, index) => index));

@@ -88,7 +88,7 @@ test('cards show the kind, the name and the description or the kind\'s action te
 
   const card = previewCardMarkup(entry('pdf'), 2, 0, { url: 'http://x/a?b="c"' });
   assert.match(card, /^<button type="button" class="preview-card preview-pdf" data-action="view-preview" data-index="2" aria-label="File &lt;1&gt;\.bin · Open attachment"/);
-  assert.match(card, /<span class="preview-tile preview-face" aria-hidden="true"><span class="preview-file-icon" aria-hidden="true">PDF<\/span><strong>File &lt;1&gt;\.bin<\/strong><small><span class="preview-kind">PDF<\/span> · View document<\/small>/);
+  assert.match(card, /<span class="preview-tile preview-face" aria-hidden="true"><span class="preview-file-icon" aria-hidden="true">PDF<\/span><strong dir="auto">File &lt;1&gt;\.bin<\/strong><small><span class="preview-kind">PDF<\/span> · View document<\/small>/);
 
   const image = previewCardMarkup(entry('image', { description: 'A <b>chart</b>' }), 0, 0, { url: 'u"x' });
   assert.match(image, /<img src="u&quot;x" alt="" loading="eager">/);
@@ -107,9 +107,9 @@ test('cards show the kind, the name and the description or the kind\'s action te
 
 test('the hub names the item, counts its files and shows the page or that none is attached', () => {
   const hub = hubMarkup({ kind: 'edge', count: 1, title: 'knows', subtitle: 'A → B', notes: 'a <note>', actions: '<button data-action="open-details">Edit details ↗</button>' });
-  assert.match(hub, /<p class="eyebrow">RELATIONSHIP · 1 FILE<\/p><h2 title="knows">knows<\/h2><p class="preview-subtitle" title="A → B">A → B<\/p>/);
+  assert.match(hub, /<p class="eyebrow">RELATIONSHIP · 1 FILE<\/p><h2 dir="auto" title="knows">knows<\/h2><p class="preview-subtitle" dir="auto" title="A → B">A → B<\/p>/);
   assert.match(hub, /<button type="button" class="preview-close" data-action="close-preview" aria-label="Close previews">×<\/button>/);
-  assert.match(hub, /<div class="preview-notes" tabindex="0" role="region" aria-label="Notes">a &lt;note&gt;<\/div>/);
+  assert.match(hub, /<div class="preview-notes" dir="auto" tabindex="0" role="region" aria-label="Notes">a &lt;note&gt;<\/div>/);
   assert.match(hub, /Edit details ↗<\/button><span class="preview-pagination" aria-live="polite">1 of 1<\/span><\/div>$/);
 
   const bare = hubMarkup({ kind: 'node', count: 0, title: 'N', subtitle: 'Person', notes: '' });
@@ -121,9 +121,9 @@ test('the hub names the item, counts its files and shows the page or that none i
 test('the viewer shows each kind, says why a file cannot be shown, and pages outside a plan', () => {
   const base = { index: 0, count: 2, title: 'Point <Light>', presenting: false, followsPlan: false, allowExternalOpen: true };
   const image = viewerMarkup({ ...base, entry: entry('image', { description: 'Chart' }), url: 'u' });
-  assert.match(image, /<p class="eyebrow">Point &lt;Light&gt; \/ IMAGE<\/p><h2>File &lt;1&gt;\.bin<\/h2><\/div><button type="button" class="preview-close" data-action="close-viewer" aria-label="Close viewer">×<\/button>/);
+  assert.match(image, /<p class="eyebrow">Point &lt;Light&gt; \/ IMAGE<\/p><h2 dir="auto">File &lt;1&gt;\.bin<\/h2><\/div><button type="button" class="preview-close" data-action="close-viewer" aria-label="Close viewer">×<\/button>/);
   assert.match(image, /<img class="viewer-image" src="u" alt="Chart">/);
-  assert.match(image, /<div class="viewer-description"><p>Chart<\/p><\/div>/);
+  assert.match(image, /<div class="viewer-description"><p dir="auto">Chart<\/p><\/div>/);
   assert.match(image, /data-step="-1" aria-label="Previous item" disabled>‹<\/button><span class="viewer-position">1 of 2<\/span><button [^>]*data-step="1" aria-label="Next item">›/);
   assert.match(image, /<a href="u" target="_blank" rel="noopener noreferrer">Open file ↗<\/a>/);
 

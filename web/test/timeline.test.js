@@ -150,6 +150,6 @@ test('the markers dialog lists each marker with a Remove box and presets the pla
   const html = markersDialogHtml(storyDocument({ duration: 20, markers: [{ label: 'A & B', at: 12.5 }] }), 33.36);
   assert.ok(html.startsWith('<p class="muted-copy">Named points help you place several nodes or links at the same moment.</p>'));
   assert.ok(html.includes('<div class="timeline-marker-row"><span>A &amp; B · 12.5%</span><label><input type="checkbox" name="remove-marker" value="0"> Remove</label></div>'));
-  assert.match(html, /<input name="marker-label" value="" maxlength="80" placeholder="e.g. Arrival">/);
+  assert.match(html, /<input name="marker-label" value="" dir="auto" maxlength="80" placeholder="e.g. Arrival">/);
   assert.match(html, /<input name="marker-at" value="33.4" type="number" min="0" max="100" step="0.1" required>/);
 });

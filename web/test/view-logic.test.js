@@ -37,6 +37,31 @@ test('labels wrap at blanks into at most three lines and long lines are cut', ()
   for (const [label, lines] of cases) assert.deepEqual(labelLines(label), lines, label);
 });
 
+test('label lengths and cuts count whole characters, so none is split', () => {
+  const astral = '\u{20BB7}';
+  const cases = [
+    // Twenty-six characters, one outside the basic plane: not cut at all.
+    ['中华人民共和国国家文物局考古研究所第一分室主任𠮷野家', ['中华人民共和国国家文物局考古研究所第一分室主任𠮷野家']],
+    // A character outside the basic plane where the cut falls stays whole, before the "…".
+    [`${'中'.repeat(23)}${astral}野家人`, [`${'中'.repeat(23)}${astral}…`]],
+    // Twenty-one characters of which some lie outside the basic plane are one line, not cut.
+    [astral.repeat(21), [astral.repeat(21)]],
+    [`${astral.repeat(19)} b`, [`${astral.repeat(19)} b`]],
+    [`${astral.repeat(27)}`, [`${astral.repeat(24)}…`]],
+    // Combining marks are characters of their own, as before.
+    ['Cafe\u0301 Cafe\u0301 Cafe\u0301 Cafe\u0301 Cafe\u0301', ['Cafe\u0301 Cafe\u0301 Cafe\u0301', 'Cafe\u0301 Cafe\u0301']],
+    ['e\u0301'.repeat(14), ['e\u0301'.repeat(12) + '…']],
+    // Right-to-left and Latin labels wrap and cut as before.
+    ['منظمة الأمم المتحدة للتربية والعلم والثقافة (يونسكو)', ['منظمة الأمم المتحدة', 'للتربية والعلم', 'والثقافة (يونسكو)']],
+    ['Averyveryverylonglabelwithoutanyblanks', ['Averyveryverylonglabelwi…']],
+  ];
+  for (const [label, lines] of cases) {
+    const drawn = labelLines(label);
+    assert.deepEqual(drawn, lines, label);
+    for (const line of drawn) assert.ok(line.isWellFormed(), `${label}: ${JSON.stringify(line)} holds a lone surrogate`);
+  }
+});
+
 test('fitting centres the bounding box within the scale bounds', () => {
   assert.deepEqual(fitViewport([], 800, 600), { x: 400, y: 300, k: 1 });
   // One node: the box is the minimum 180 x 150, so k = min(1.32, 660 / 180, 480 / 150) = 1.32.

@@ -1,14 +1,15 @@
 // The fair bare page of the scale benchmark: the studio markup and style sheet with, in
 // `#graph-viewport`, the same groups, elements and attributes per link and node as the studio's 2D
 // view draws after a highlight (data-id, tabindex, role, aria-label, opacity; halo, glyph, dot and
-// label lines), placed at the document's stored layout and fitted, and the same gestures as the
+// label lines, each holding right-to-left text isolated in its own direction), placed at the document's stored layout and fitted, and the same gestures as the
 // studio (background pan, wheel zoom about the pointer, node drag with pointer capture) written
 // straight to the attributes that change: the viewport transform, or the dragged node and its
 // links. The sidebar shows the studio's filter lists and node rows, written once, so that the
 // page shows what the studio shows (a scrolling list has its own cost in WebKit: its scrollbar
-// fades in and out). Nothing else runs. `scaleBench.open(nodeCount)` draws the benchmark document.
+// fades in and out). Nothing else runs. `scaleBench.open(nodeCount, script)` draws the benchmark document.
 import { defaultNodeSize, resolveAppearance } from '../../shared/model.js';
-import { svgElement } from '../../shared/dom.js';
+import { needsIsolation, svgElement } from '../../shared/dom.js';
+import { textDirection } from '../../shared/text-direction.js';
 import { nodeGlyph, nodeSymbolHtml } from '../../shared/visuals.js';
 import { entityRowHtml, filterListHtml } from '../../studio/sidebar.js';
 import { labelLines } from '../../shared/view/labels.js';
@@ -36,6 +37,10 @@ function nodeGroup(node, type) {
   const text = svgElement('text', { 'text-anchor': 'middle', y: (size * 17) / 15 + 12 });
   labelLines(node.label).forEach((line, index) => {
     const span = svgElement('tspan', { x: 0, dy: index === 0 ? 0 : 14 });
+    if (needsIsolation(line)) {
+      span.setAttribute('direction', textDirection(line) || 'ltr');
+      span.setAttribute('unicode-bidi', 'isolate');
+    }
     span.textContent = line;
     text.append(span);
   });
@@ -86,8 +91,8 @@ function writeSidebar(graph, nodeTypes) {
     .join('');
 }
 
-function open(nodeCount) {
-  const graph = scaleGraph(nodeCount);
+function open(nodeCount, script = 'latin') {
+  const graph = scaleGraph(nodeCount, { script });
   const nodeTypes = new Map(graph.nodeTypes.map((type) => [type.id, type]));
   const edgeTypes = new Map(graph.edgeTypes.map((type) => [type.id, type]));
   const stored = new Map(graph.layout.positions2d.map((point) => [point.id, point]));

@@ -2,7 +2,8 @@
 // per node, a description, a short presentation plan and, when asked, a stored 2D layout for every
 // node. The stored layout is a loose grid in node order with a fixed jitter, so that the links,
 // which mostly join nodes near in order, run between neighbours as in a laid-out chart. The same
-// size always gives the same document.
+// size always gives the same document. With `script: 'arabic'` every node's label is written in
+// Arabic letters, letter for letter, so that it keeps its length, its blanks and its digits.
 import { syntheticGraph } from './synthetic-graph.mjs';
 
 const spacing = 150;
@@ -18,9 +19,17 @@ export function gridLayout(count) {
   }));
 }
 
-/** The benchmark document; `laidOut` stores a position for every node. */
-export function scaleGraph(nodeCount, { laidOut = true } = {}) {
+// One Arabic letter for each Latin letter, a to z.
+const arabicLetters = [...'ابتثجحخدذرزسشصضطظعغفقكلمنه'];
+const inArabic = (text) => text.replace(/[a-z]/gi, (letter) => arabicLetters[letter.toLowerCase().charCodeAt(0) - 97]);
+
+/**
+ * The benchmark document; `laidOut` stores a position for every node, `script: 'arabic'` writes the
+ * labels in Arabic letters.
+ */
+export function scaleGraph(nodeCount, { laidOut = true, script = 'latin' } = {}) {
   const graph = syntheticGraph(nodeCount, Math.round(nodeCount * 1.4));
+  if (script === 'arabic') for (const node of graph.nodes) node.label = inArabic(node.label);
   const name = `Scale ${nodeCount}${laidOut ? '' : ' unplaced'}`;
   graph.graph = {
     id: `graph-scale-${nodeCount}${laidOut ? '' : '-unplaced'}`,

@@ -4,10 +4,26 @@
 // the groups it built.
 
 import { defaultNodeSize, resolveAppearance } from '../model.js';
-import { svgElement } from '../dom.js';
+import { needsIsolation, svgElement } from '../dom.js';
+import { textDirection } from '../text-direction.js';
 import { nodeGlyph } from '../visuals.js';
 import { labelLines } from './labels.js';
 import { arrowHeadPath } from './viewport.js';
+
+/**
+ * One line of a node's label. The engines may lay the lines of one SVG text out as one paragraph
+ * (WebKitGTK does), so that words of right-to-left script move between lines: a line that holds
+ * any is isolated, in the direction of its own text, and is drawn as it would be alone.
+ */
+function labelLine(line, index) {
+  const span = svgElement('tspan', { x: 0, dy: index === 0 ? 0 : 14 });
+  if (needsIsolation(line)) {
+    span.setAttribute('direction', textDirection(line) || 'ltr');
+    span.setAttribute('unicode-bidi', 'isolate');
+  }
+  span.textContent = line;
+  return span;
+}
 
 /** The group of one node: halo, glyph, centre dot for shapes, and the label lines. */
 function nodeGroup(node, type, appearance) {
@@ -28,11 +44,7 @@ function nodeGroup(node, type, appearance) {
     group.append(svgElement('circle', { r: 4, fill: '#ffffff', opacity: '.8', 'pointer-events': 'none' }));
   }
   const text = svgElement('text', { 'text-anchor': 'middle', y: (size * 17) / 15 + 12 });
-  labelLines(node.label).forEach((line, index) => {
-    const span = svgElement('tspan', { x: 0, dy: index === 0 ? 0 : 14 });
-    span.textContent = line;
-    text.append(span);
-  });
+  labelLines(node.label).forEach((line, index) => text.append(labelLine(line, index)));
   group.append(text);
   return group;
 }

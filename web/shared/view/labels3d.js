@@ -17,6 +17,7 @@ export function buildLabels(layer, nodes, colourOf, select, page = globalThis.do
     const label = page.createElement('div');
     label.className = 'graph-3d-label';
     label.textContent = node.label ?? '';
+    label.dir = 'auto';
     label.style.setProperty('--label-color', colourOf(node.id) ?? '');
     label.hidden = true;
     label.tabIndex = 0;

@@ -4,7 +4,7 @@
 // isolated where it shares a line with the system's words (see ../mixed-text.js).
 
 import { escapeHtml } from '../dom.js';
-import { mixedHtml, mixedText, plainText } from '../mixed-text.js';
+import { isMixedText, mixedHtml, mixedText, plainText } from '../mixed-text.js';
 
 const symbols = { image: '▧', video: '▶', audio: '♫', pdf: 'PDF', document: 'DOC' };
 const actionTexts = { image: 'View image', video: 'Play video', audio: 'Play audio', pdf: 'View document', document: 'Open file' };
@@ -75,24 +75,24 @@ export function previewCardMarkup(entry, index, step, { url = null, hasTranscrip
   const stepAttribute = step === 0 ? '' : ` data-step="${step}"`;
   const label = escapeHtml(role.label);
   return `<button type="button" class="${role.className}" data-action="${role.action}"${stepAttribute} data-index="${index}" aria-label="${label}" title="${label}">`
-    + `<span class="${role.faceClass}" aria-hidden="true">${visualMarkup(entry, url)}<strong>${escapeHtml(entry.name)}</strong>${caption}</span>`
+    + `<span class="${role.faceClass}" aria-hidden="true">${visualMarkup(entry, url)}<strong dir="auto">${escapeHtml(entry.name)}</strong>${caption}</span>`
     + '</button>';
 }
 
 /**
  * The hub card: eyebrow ("NODE" or "RELATIONSHIP" and the file count), title, subtitle (a mixed or
- * plain text), close button, the notes when there are any, and the action row holding `actions`
+ * plain text; a plain one, such as a node's type name, in its own text's direction), close button, the notes when there are any, and the action row holding `actions`
  * (trusted markup of the page) and the page indicator, or "No files attached".
  */
 export function hubMarkup({ kind, count, title, subtitle, notes, actions = '', start = 0 }) {
   const eyebrow = `${kind === 'node' ? 'NODE' : 'RELATIONSHIP'} · ${count} ${count === 1 ? 'FILE' : 'FILES'}`;
-  const notesBlock = notes ? `<div class="preview-notes" tabindex="0" role="region" aria-label="Notes">${escapeHtml(notes)}</div>` : '';
+  const notesBlock = notes ? `<div class="preview-notes" dir="auto" tabindex="0" role="region" aria-label="Notes">${escapeHtml(notes)}</div>` : '';
   const status = count > 0
     ? `<span class="preview-pagination" aria-live="polite">${start + 1} of ${count}</span>`
     : '<span class="preview-empty">No files attached</span>';
   return `<header class="preview-heading"><p class="eyebrow">${eyebrow}</p>`
-    + `<h2 title="${escapeHtml(title)}">${escapeHtml(title)}</h2>`
-    + `<p class="preview-subtitle" title="${escapeHtml(plainText(subtitle))}">${mixedHtml(subtitle)}</p>`
+    + `<h2 dir="auto" title="${escapeHtml(title)}">${escapeHtml(title)}</h2>`
+    + `<p class="preview-subtitle"${isMixedText(subtitle) ? '' : ' dir="auto"'} title="${escapeHtml(plainText(subtitle))}">${mixedHtml(subtitle)}</p>`
     + '<button type="button" class="preview-close" data-action="close-preview" aria-label="Close previews">×</button></header>'
     + `${notesBlock}<div class="preview-hub-actions">${actions}${status}</div>`;
 }

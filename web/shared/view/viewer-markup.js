@@ -83,13 +83,13 @@ export function viewerMarkup({ entry, index, count, title, url, presenting, foll
     ? '<button type="button" class="button button-quiet viewer-return-graph" data-action="viewer-return-graph">Back to graph</button>'
     : '<button type="button" class="preview-close" data-action="close-viewer" aria-label="Close viewer">×</button>';
   const heading = `<header class="viewer-heading"><div><p class="eyebrow">${isolatedHtml(title)} / ${escapeHtml(entry.kind.toUpperCase())}</p>`
-    + `<h2>${escapeHtml(entry.name)}</h2></div>${leave}</header>`;
+    + `<h2 dir="auto">${escapeHtml(entry.name)}</h2></div>${leave}</header>`;
   const body = `<div class="viewer-body">${bodyMarkup({ entry, url, presenting, linkOffered, audio, filesTypedByName })}</div>`;
 
   let description = '';
   if (hasText(entry.description) || hasText(entry.source)) {
     description = '<div class="viewer-description">'
-      + (hasText(entry.description) ? `<p>${escapeHtml(entry.description)}</p>` : '')
+      + (hasText(entry.description) ? `<p dir="auto">${escapeHtml(entry.description)}</p>` : '')
       + (hasText(entry.source) ? `<p>Source: ${escapeHtml(entry.source)}</p>` : '')
       + '</div>';
   }

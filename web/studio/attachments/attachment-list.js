@@ -50,14 +50,14 @@ function cardHtml(app, attachment, index, expanded) {
   const contentId = `attachment-content-${index - 1}`;
   const url = attachmentUrl(app, attachment);
   const handle = app.ops.sortHandleHtml(`Reorder attachment ${index}: ${attachment.name}`);
-  const description = attachment.description ? `<p class="attachment-description">${escapeHtml(attachment.description)}</p>` : '';
+  const description = attachment.description ? `<p class="attachment-description" dir="auto">${escapeHtml(attachment.description)}</p>` : '';
   const source = attachment.source ? `<small>Source: ${escapeHtml(attachment.source)}</small>` : '';
   const links = url
     ? `<a href="${escapeHtml(url)}" target="_blank" rel="noopener">Open ↗</a><a href="${escapeHtml(url)}" download="${name}">Save copy</a>`
     : '';
   return `<div class="attachment-card" data-sort-row="${id}">
-<div class="attachment-order">${handle}<button class="attachment-toggle" type="button" data-action="toggle-attachment" aria-expanded="${expanded}" aria-controls="${contentId}"><span class="attachment-index">${index}</span><strong>${name}</strong><span class="attachment-caret" aria-hidden="true">▸</span></button></div>
-<div id="${contentId}" class="attachment-content"${expanded ? '' : ' hidden'}>${url ? mediaHtml(app, attachment, url) : ''}<div class="attachment-body"><strong>${name}</strong>${description}${source}${url ? '' : '<p class="missing">File is missing from this graph folder</p>'}<div class="attachment-actions">${links}<button type="button" data-action="edit-attachment" data-id="${id}">Edit details</button><button type="button" data-action="remove-attachment" data-id="${id}">Remove</button></div>${isAudioAttachment(attachment) ? transcriptActionsHtml(app, attachment) : ''}</div></div>
+<div class="attachment-order">${handle}<button class="attachment-toggle" type="button" data-action="toggle-attachment" aria-expanded="${expanded}" aria-controls="${contentId}"><span class="attachment-index">${index}</span><strong dir="auto">${name}</strong><span class="attachment-caret" aria-hidden="true">▸</span></button></div>
+<div id="${contentId}" class="attachment-content"${expanded ? '' : ' hidden'}>${url ? mediaHtml(app, attachment, url) : ''}<div class="attachment-body"><strong dir="auto">${name}</strong>${description}${source}${url ? '' : '<p class="missing">File is missing from this graph folder</p>'}<div class="attachment-actions">${links}<button type="button" data-action="edit-attachment" data-id="${id}">Edit details</button><button type="button" data-action="remove-attachment" data-id="${id}">Remove</button></div>${isAudioAttachment(attachment) ? transcriptActionsHtml(app, attachment) : ''}</div></div>
 </div>`;
 }
 

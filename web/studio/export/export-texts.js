@@ -55,12 +55,12 @@ function messageOf(error) {
 
 /**
  * The result view { status, summary, isError } of a presentation written as `name`.zip; the
- * summary is a mixed text, the name isolated from the words after it.
+ * summary is a mixed text, the file name (".zip" with it) isolated whole from the words after it.
  */
 export function presentationDone(name) {
   return {
     status: 'Presentation complete',
-    summary: mixedText`${name}.zip is ready. Extract the whole ZIP, then open its HTML in Chrome or Edge.`,
+    summary: mixedText`${`${name}.zip`} is ready. Extract the whole ZIP, then open its HTML in Chrome or Edge.`,
     isError: false,
   };
 }

@@ -26,7 +26,7 @@ function entryLine(entry) {
 function savedGraphItemHtml(entry) {
   const id = escapeHtml(entry.id ?? '');
   const title = escapeHtml(entry.title);
-  const row = `<button class="saved-graph-row" type="button" data-action="open-local-graph" data-id="${id}"${entry.error ? ' disabled' : ''}><strong>${title}</strong><small>${escapeHtml(entryLine(entry))}</small></button>`;
+  const row = `<button class="saved-graph-row" type="button" data-action="open-local-graph" data-id="${id}"${entry.error ? ' disabled' : ''}><strong dir="auto">${title}</strong><small>${escapeHtml(entryLine(entry))}</small></button>`;
   const remove = entry.id
     ? `<button class="button saved-graph-delete" type="button" data-action="delete-local-graph" data-id="${id}" aria-label="Delete ${title}">Delete</button>`
     : '';

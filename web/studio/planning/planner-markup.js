@@ -32,7 +32,7 @@ function choiceHtml(entries, index, { label, symbol }) {
 function attachmentChoiceHtml(entries, { attachment, index }, { label, symbol }) {
   const step = entries[index];
   const about = hasText(attachment.description) ? attachment.description : 'Attachment';
-  return `<div class="planner-choice planner-attachment">${symbol(step)}<span><strong>${escapeHtml(attachment.name)}</strong><small>${escapeHtml(about)}</small></span>${addButton(index, label(step))}</div>`;
+  return `<div class="planner-choice planner-attachment">${symbol(step)}<span><strong dir="auto">${escapeHtml(attachment.name)}</strong><small dir="auto">${escapeHtml(about)}</small></span>${addButton(index, label(step))}</div>`;
 }
 
 function itemContentHtml(entries, { index, files }, render) {
