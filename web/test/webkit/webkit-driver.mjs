@@ -14,7 +14,7 @@ export const webkitSkip = !existsSync('/usr/bin/WebKitWebDriver') || !existsSync
   ? 'needs WebKitWebDriver (webkit2gtk-driver), the engine\'s MiniBrowser and Xvfb'
   : false;
 
-const element = 'element-6066-11e4-a52f-4a5cc6ab2fb8';
+const element = 'element-6066-11e4-a52e-4f735466cecf';
 /** Key values of the WebDriver keyboard for `keys()`. */
 export const Key = { Tab: '\uE004', Enter: '\uE007', Escape: '\uE00C', Shift: '\uE008', Control: '\uE009', Space: '\uE00D' };
 
