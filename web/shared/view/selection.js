@@ -13,8 +13,8 @@ export const focusTargets = [
   '#preview-hub .preview-close',
 ];
 
-// Where it goes when the selection is cleared while the overlay held it: back to the control the
-// selection was made from, or to the item's own group in the 2D graph.
+// The overlay. When the selection is cleared while the focus is in it (or nowhere), the focus goes
+// back to the control the selection was made from, or to the item's own group in the 2D graph.
 const overlay = '#graph-preview';
 
 export function createSelection({ state, hooks, ops, page = globalThis.document }) {
