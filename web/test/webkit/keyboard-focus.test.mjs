@@ -65,6 +65,12 @@ async function pixelsChanged(first, second, box) {
   }
 }
 
+/** The screen once the page has drawn a frame after what was done last. */
+async function drawnScreen() {
+  await page.evaluateAsync(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  return page.screenshot();
+}
+
 test('focus rings show whole: the presentation buttons, and a graph link or node reached with Tab is drawn with its focus', { skip, timeout: 120_000 }, async () => {
   for (const selector of ['.presentation-control [data-action="navigation-edit"]', '.presentation-control [data-action="presentation"]']) {
     await page.evaluate((selector) => document.querySelector(selector).focus(), selector);
@@ -86,11 +92,11 @@ test('focus rings show whole: the presentation buttons, and a graph link or node
       const rect = document.activeElement.getBoundingClientRect();
       return { x: rect.left - 8, y: rect.top - 8, width: rect.width + 16, height: rect.height + 16 };
     });
-    const focused = await page.screenshot();
+    const focused = await drawnScreen();
     await page.evaluate(() => document.activeElement.blur());
-    const unfocused = await page.screenshot();
+    const unfocused = await drawnScreen();
     const changed = await pixelsChanged(focused, unfocused, box);
-    assert.ok(changed >= 40, `the focused ${kind} differs from the unfocused one in ${changed} pixels`);
+    assert.ok(changed >= 40, `the focused ${kind} at ${JSON.stringify(box)} differs from the unfocused one in ${changed} pixels`);
   }
 });
 
