@@ -7,7 +7,8 @@
 // dialog), the backdrop takes the pointer and a click on it reaches the dialog as a click on
 // ::backdrop does, the keyboard focus stays in the topmost form dialog (Tab and Shift+Tab wrap
 // around in it, and no element beneath takes the focus), a select-all selects the dialog's own text
-// and nothing of the page beneath, and Escape asks with a cancelable `cancel` event before closing it. A dialog shown with
+// and nothing of the page beneath, Escape asks with a cancelable `cancel` event before closing it,
+// and on closing the focus goes back to the control that opened it. A dialog shown with
 // showModal() takes over as usual; over one, a form dialog is shown with showModal() itself. While
 // it is open as a form dialog, the dialog carries `aria-modal="true"`: a dialog that also opens
 // with a plain show() (the attachment viewer in a presentation) is then neither modal nor placed
@@ -134,7 +135,9 @@ function backdropOf(dialog) {
     if (!isModalForm(dialog)) dialog.removeAttribute('aria-modal');
     // A focus left on the body or in the closed dialog goes back to the control that opened it,
     // or to the one drawn in its place.
-    if (!dialog.open && (focusLost(page) || dialog.contains(page.activeElement))) focusFirst(page, [counterpart(page, openers.get(dialog))]);
+    if (!dialog.open && (focusLost(page) || dialog.contains(page.activeElement))) {
+      focusFirst(page, [counterpart(page, openers.get(dialog))]);
+    }
   });
   return backdrop;
 }
