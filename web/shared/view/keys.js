@@ -6,3 +6,18 @@
 export function isTabKey({ key, code, keyCode }) {
   return key === 'Tab' || code === 'Tab' || keyCode === 9;
 }
+
+/** Whether `event` is the select-all chord (Ctrl+A, or Cmd+A). */
+export function isSelectAllKey({ key, ctrlKey, metaKey, altKey, shiftKey }) {
+  return (ctrlKey || metaKey) && !altKey && !shiftKey && (key === 'a' || key === 'A');
+}
+
+// The input types whose text a select-all selects.
+const textInputs = new Set(['text', 'search', 'url', 'tel', 'email', 'password', 'number']);
+
+/** Whether `element` is a field whose own text the select-all chord selects. */
+export function takesTextSelection(element) {
+  if (!element) return false;
+  if (element.localName === 'textarea' || element.isContentEditable) return true;
+  return element.localName === 'input' && textInputs.has(element.type);
+}

@@ -6,15 +6,17 @@
 // above its backdrop (both placed by the style sheet; the backdrop is the element right after the
 // dialog), the backdrop takes the pointer and a click on it reaches the dialog as a click on
 // ::backdrop does, the keyboard focus stays in the topmost form dialog (Tab and Shift+Tab wrap
-// around in it, and no element beneath takes the focus), a select-all selects nothing of the page
-// beneath, and Escape asks with a cancelable `cancel` event before closing it. A dialog shown with
+// around in it, and no element beneath takes the focus), a select-all selects the dialog's own text
+// and nothing of the page beneath, Escape asks with a cancelable `cancel` event before closing it,
+// and on closing the focus goes back to the control that opened it. A dialog shown with
 // showModal() takes over as usual; over one, a form dialog is shown with showModal() itself. While
 // it is open as a form dialog, the dialog carries `aria-modal="true"`: a dialog that also opens
 // with a plain show() (the attachment viewer in a presentation) is then neither modal nor placed
 // as a form. `modalDialog` answers the modal dialog that takes the keyboard, for the page's own
 // shortcuts, which stay quiet while one is open.
 
-import { isTabKey } from './keys.js';
+import { counterpart, focusFirst, focusLost } from './focus-return.js';
+import { isSelectAllKey, isTabKey, takesTextSelection } from './keys.js';
 
 const focusable = 'button, [href], input, select, textarea, summary, [tabindex]';
 
@@ -32,6 +34,8 @@ function tabStops(dialog) {
 
 // The form dialogs shown in each page, in the order they were last opened.
 const installed = new WeakMap();
+// The control that had the focus as each form dialog opened.
+const openers = new WeakMap();
 
 /**
  * The modal dialog of `page` that takes the keyboard: a dialog shown with showModal(), or else the
@@ -85,6 +89,11 @@ function install(page) {
     if (event.key === 'Escape') {
       event.preventDefault();
       if (dialog.dispatchEvent(new pageWindow.Event('cancel', { cancelable: true }))) dialog.close();
+    } else if (isSelectAllKey(event) && !takesTextSelection(page.activeElement)) {
+      // The engine would start a select-all at the page's body, outside the dialog, and the page
+      // beneath stays unselected: the dialog's own text is what a select-all in it selects.
+      event.preventDefault();
+      pageWindow.getSelection().selectAllChildren(dialog);
     } else if (tab) {
       const stops = tabStops(dialog);
       if (stops.length === 0) return;
@@ -124,6 +133,11 @@ function backdropOf(dialog) {
   dialog.after(backdrop);
   dialog.addEventListener('close', () => {
     if (!isModalForm(dialog)) dialog.removeAttribute('aria-modal');
+    // A focus left on the body or in the closed dialog goes back to the control that opened it,
+    // or to the one drawn in its place.
+    if (!dialog.open && (focusLost(page) || dialog.contains(page.activeElement))) {
+      focusFirst(page, [counterpart(page, openers.get(dialog))]);
+    }
   });
   return backdrop;
 }
@@ -142,6 +156,7 @@ export function showModalForm(dialog) {
   const index = forms.indexOf(dialog);
   if (index >= 0) forms.splice(index, 1);
   forms.push(dialog);
+  openers.set(dialog, page.activeElement);
   // Marked first: the focus that show() gives the dialog is already inside the topmost form.
   dialog.setAttribute('aria-modal', 'true');
   dialog.show();

@@ -10,6 +10,7 @@ import { mixedText } from '../mixed-text.js';
 import { selectedScreenPoint2d } from './anchor2d.js';
 import { attachmentKind } from './attachment-kind.js';
 import { connectorPaths } from './connectors.js';
+import { counterpart, focusFirst, focusLost } from './focus-return.js';
 import { findById, indexById } from './lookup.js';
 import { createPagerDwell } from './pager-dwell.js';
 import { previewLayout } from './preview-layout.js';
@@ -247,6 +248,13 @@ export function createPreview(context, posters) {
   }
 
   function renderPreview() {
+    // A control of the overlay that held the focus hands it to the one drawn in its place.
+    const held = overlay()?.contains(page.activeElement) ? page.activeElement : null;
+    drawPreview();
+    if (held && focusLost(page)) focusFirst(page, [counterpart(page, held)]);
+  }
+
+  function drawPreview() {
     dwell.reset();
     strip()?.replaceChildren();
     state.previewPageKey = null;

@@ -4,7 +4,9 @@
 import { escapeHtml } from '../../shared/dom.js';
 import { mixedHtml, mixedText } from '../../shared/mixed-text.js';
 import { onDialogClosed } from '../../shared/view/dialog-close.js';
+import { focusFirst, focusLost } from '../../shared/view/focus-return.js';
 import { findById } from '../../shared/view/lookup.js';
+import { focusTargets } from '../../shared/view/selection.js';
 import { openLinkEditor } from './link-editor.js';
 import { openNodeEditor } from './node-editor.js';
 
@@ -72,16 +74,26 @@ ${isNode ? connectionsHtml(view.state.graph, item) : ''}
     return !dialog.open;
   }
 
+  // The hub is drawn anew as the details close: the focus goes back to its "Edit details" button,
+  // or to the next of the hub's controls.
+  function giveFocusBack() {
+    if (!dialog.open && (focusLost(page) || dialog.contains(page.activeElement))) {
+      focusFirst(page, focusTargets);
+    }
+  }
+
   function forget() {
     clearPlayers();
     studio.detailsOpen = false;
     studio.detailFormKey = null;
     view.renderPreview();
+    giveFocusBack();
   }
 
   function closeDetails() {
     forget();
     if (dialog.open) dialog.close();
+    giveFocusBack();
   }
 
   function openDetails() {

@@ -4,7 +4,7 @@
 
 import { newGraph, timelineDemo } from '../../shared/model.js';
 import { importGraphFolder, loadTemplate, openNewGraphDialog } from './new-graph.js';
-import { confirmDeleteGraph, deleteSavedGraph, editorDialog, openLocalGraph, openSavedGraphs } from './saved-graphs.js';
+import { cancelDeleteGraph, confirmDeleteGraph, deleteSavedGraph, editorDialog, openLocalGraph, openSavedGraphs } from './saved-graphs.js';
 import { runGuarded } from './run-guarded.js';
 
 /**
@@ -24,7 +24,7 @@ export function installLibraryScreens(app) {
       const { body } = editorDialog(app);
       if (!app.studio.pendingDeletion || !body.querySelector('[data-action="confirm-delete-graph"]')) return;
       event.preventDefault();
-      openSavedGraphs(app);
+      cancelDeleteGraph(app);
     },
   });
 
@@ -36,7 +36,7 @@ export function installLibraryScreens(app) {
   app.dialogActions.register({
     'open-local-graph': (button) => openLocalGraph(app, button.getAttribute('data-id')),
     'delete-local-graph': (button) => confirmDeleteGraph(app, button.getAttribute('data-id')),
-    'cancel-delete-graph': () => openSavedGraphs(app),
+    'cancel-delete-graph': () => cancelDeleteGraph(app),
     'confirm-delete-graph': () => deleteSavedGraph(app),
     'create-blank': () => loadTemplate(app, newGraph()),
     'create-sample': () => loadTemplate(app, app.demoLoader.graph()),

@@ -4,6 +4,7 @@
 
 import { mixedText } from '../../shared/mixed-text.js';
 import { newGraph } from '../../shared/model.js';
+import { focusFirst } from '../../shared/view/focus-return.js';
 import { graphErrorText, validateGraph } from '../../shared/validation.js';
 import { loadGraph } from '../load-graph.js';
 import { setInert } from '../studio-state.js';
@@ -74,6 +75,20 @@ export async function openLocalGraph(app, id) {
   } catch (error) {
     view.notify(`Could not open saved graph: ${messageOf(error)}`, true);
   }
+}
+
+/**
+ * Leaves the delete question for the list, the focus on the "Delete" button of the graph it asked
+ * about (or else on the dialog's close button).
+ */
+export async function cancelDeleteGraph(app) {
+  const id = app.studio.pendingDeletion?.id;
+  await openSavedGraphs(app);
+  const { dialog } = editorDialog(app);
+  if (!dialog.open) return;
+  const escape = (pageOf(app).defaultView ?? globalThis).CSS.escape;
+  const row = id === undefined ? null : dialog.querySelector(`[data-action="delete-local-graph"][data-id="${escape(id)}"]`);
+  focusFirst(pageOf(app), [row, dialog.querySelector('.close-dialog')]);
 }
 
 /** Asks before deleting the listed graph `id`. */

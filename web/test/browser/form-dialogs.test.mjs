@@ -3,12 +3,13 @@
 // open and close without restyling the drawn graph, and still behave as modal dialogs: over the
 // whole page, the pointer kept off the page by the backdrop, a click on the backdrop reaching the
 // dialog, the keyboard focus kept inside (Tab and Shift+Tab wrap around, also as WebKitGTK reports
-// Shift+Tab), a select-all kept off the page beneath, the page's shortcuts quiet, Escape closing,
-// and the focus given back on closing. A dialog closed and opened again in one task keeps its new
+// Shift+Tab), a select-all kept off the page beneath and on the dialog's own text, the page's
+// shortcuts quiet, Escape closing, and the focus given back on closing. A dialog closed and opened again in one task keeps its new
 // opening.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { skip, waitFor } from './harness.mjs';
+import { selectedInDialog } from './page-checks.mjs';
 import { openStudioSession } from './studio-session.mjs';
 
 let session;
@@ -347,7 +348,7 @@ test('Tab and Shift+Tab wrap around in every form dialog, however the engine nam
   assert.deepEqual(session.problems, []);
 });
 
-test('a select-all in a form dialog selects the text of its focused field, or nothing', { skip, timeout: 60_000 }, async () => {
+test('a select-all in a form dialog selects the text of its focused field, or else the dialog\'s own text', { skip, timeout: 60_000 }, async () => {
   // What is selected: its text, and whether any of it lies outside the open dialog `id`.
   const selected = (id) =>
     tab.evaluate((id) => {
@@ -362,7 +363,11 @@ test('a select-all in a form dialog selects the text of its focused field, or no
     await openForm(form);
     await tab.evaluate((id) => document.querySelector(`#${id} button`).focus(), id);
     await tab.keyboard.press('Control+A');
-    assert.deepEqual(await selected(id), { text: '', outside: false }, `${name}: a select-all on a button selects nothing`);
+    assert.deepEqual(await tab.evaluate(selectedInDialog, id), { outside: false, empty: false, holdsHeading: true }, `${name}: a select-all on a button selects the dialog's text`);
+    await tab.evaluate(() => getSelection().removeAllRanges());
+    await tab.click(`#${id} h2`);
+    await tab.keyboard.press('Control+A');
+    assert.deepEqual(await tab.evaluate(selectedInDialog, id), { outside: false, empty: false, holdsHeading: true }, `${name}: a select-all on the dialog's text selects it`);
     const field = await tab.evaluate((id) => {
       const input = document.querySelector(`#${id} input:not([type]), #${id} input[type="text"]`);
       input?.focus();
