@@ -120,13 +120,37 @@ export function fillPage(source, values) {
 }
 
 /**
+ * The characters above U+00FF in a built script, each with the text around it. esbuild writes
+ * every other character as an escape, but not those in the literal parts of a tagged template
+ * (`` mixedText`a — b` ``), whose raw text the tag may read. One such character makes the desktop
+ * engine keep the whole script, and the page's copy of the viewer page that holds it, as two-byte
+ * text: the studio page then parses for about a second longer at every start, its window blank.
+ * Such a character is written as an escape in the source (`\u2014`).
+ */
+export function wideCharacters(script) {
+  return [...script.matchAll(/[^\u0000-\u00ff]/gu)].map((found) => ({
+    character: found[0],
+    context: script.slice(Math.max(0, found.index - 40), found.index + 40),
+  }));
+}
+
+/** Fails with the places of the characters above U+00FF in the built script `name`. */
+function checkNarrow(name, script) {
+  const wide = wideCharacters(script);
+  if (wide.length === 0) return;
+  const places = wide.map(({ character, context }) => `U+${character.codePointAt(0).toString(16).toUpperCase()} in …${context}…`);
+  throw new Error(`${name} holds characters above U+00FF; write them as escapes (\\u…) in the source:\n${places.join('\n')}`);
+}
+
+/**
  * Bundles the script whose entry is `entry` for the page's browsers (one minified IIFE with its
  * metafile), with the extra esbuild options given. esbuild is the web application's build tool:
- * it is resolved from web/ like its other packages.
+ * it is resolved from web/ like its other packages. A script with a character above U+00FF fails
+ * the build (see wideCharacters).
  */
-export function bundleScript(web, entry, options) {
+export async function bundleScript(web, entry, options) {
   const esbuild = createRequire(join(web, 'package.json'))('esbuild');
-  return esbuild.build({
+  const result = await esbuild.build({
     absWorkingDir: web,
     entryPoints: [entry],
     bundle: true,
@@ -138,6 +162,9 @@ export function bundleScript(web, entry, options) {
     logLevel: 'silent',
     ...options,
   });
+  const script = result.outputFiles ? result.outputFiles[0].text : await readFile(options.outfile, 'utf8');
+  checkNarrow(entry, script);
+  return result;
 }
 
 export async function buildPage({ root, out, viewerTemplate = '' }) {

@@ -30,7 +30,8 @@ function linkLabel(find, id) {
   if (!edge) return mixedText`Missing link`;
   const end = (nodeId) => find.node(nodeId)?.label ?? mixedText`Missing node`;
   const type = find.edgeType(edge.typeId)?.label ?? mixedText`Relationship`;
-  return mixedText`Link · ${end(edge.sourceId)} — ${type} — ${end(edge.targetId)}`;
+  // The dashes are written as escapes: see `wideCharacters` in scripts/build-page.mjs.
+  return mixedText`Link · ${end(edge.sourceId)} \u2014 ${type} \u2014 ${end(edge.targetId)}`;
 }
 
 function labelOf(find, step) {

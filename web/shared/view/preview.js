@@ -73,7 +73,8 @@ export function createPreview(context, posters) {
     const type = ops.edgeType(item);
     const source = ops.byId(item.sourceId)?.label ?? '';
     const target = ops.byId(item.targetId)?.label ?? '';
-    return type?.directed ? mixedText`${source} → ${target}` : mixedText`${source} — ${target}`;
+    // The arrow and the dash are written as escapes: see `wideCharacters` in scripts/build-page.mjs.
+    return type?.directed ? mixedText`${source} \u2192 ${target}` : mixedText`${source} \u2014 ${target}`;
   }
 
   function itemColor(item) {
