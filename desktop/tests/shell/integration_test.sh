@@ -12,7 +12,7 @@
 #    and so does the page's process ending in full screen;
 #  - the loopback listener refuses a request whose Host is not exactly its own address and port;
 #  - dialog: the GTK file dialog opens over the window for pick_attachments; cancelled it answers
-#    [], and a file typed into it is attached;
+#    [], and a file pasted into its location bar is attached;
 #  - media: before anything is saved, the built-in example's own files load from their loopback
 #    URLs (/builtin/...): its video plays and seeks, its audio plays and is read whole by fetch, an
 #    image decodes, a PDF shows in a frame; then stored attachments (the example's MP4, MP3, an
