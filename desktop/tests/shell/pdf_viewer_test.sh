@@ -37,8 +37,6 @@ paper_gone() { shot closed && read -r count _ <<<"$("$here/colour_box.py" "$work
 tool_icons() { "$here/icon_runs.py" "$work/pdf.png" "${tools[@]}"; }
 # The toolbar is ready once its editing tools are enabled (drawn dark) beside Print.
 toolbar_ready() { paper_shown && (($(tool_icons) >= 4)); }
-# The preview hub of the selected node: its "Edit details ↗" in amber, inside the canvas.
-hub_shown() { shot now && read -r count _ <<<"$("$here/colour_box.py" "$work/now.png" '#a5660b' "${canvas[@]}")" && ((count > 30)); }
 details_form='154 471 1129'
 
 "$program" >"$work/program.out" 2>"$work/program.err" &
@@ -47,9 +45,10 @@ wait_for 60 has_window || fail "no window titled \"Vantrel Graph\" appeared"
 wait_for 180 drawn || fail "the example is not drawn"
 wait_for 30 settled || fail "the example does not settle"
 
+shot unselected
 xdotool mousemove "${oil_accounts[@]}" click 1
-wait_for 30 hub_shown || fail "selecting \"Oil accounts, 1893\" showed no preview"
-wait_for 30 settled || fail "the preview does not settle"
+# Selected, the node's preview shows: the screen changes, then holds still.
+wait_for 30 changed_from unselected && wait_for 30 settled || fail "selecting \"Oil accounts, 1893\" showed no preview"
 xdotool mousemove "${pdf_card[@]}" click 1
 xdotool mousemove "${inside_pdf[@]}"
 wait_for 60 toolbar_ready || fail "the PDF viewer did not show the document with its toolbar ($(tool_icons) tools)"

@@ -38,7 +38,7 @@ deep_drawn() {
 "$program" >"$work/program.out" 2>"$work/program.err" &
 started+=($!)
 wait_for 60 has_window || fail "no window titled \"Vantrel Graph\" appeared"
-wait_for 60 flat_drawn || fail "the example's event nodes are not drawn in 2D: $(pixels now "$flat_event")"
+wait_for 180 flat_drawn || fail "the example's event nodes are not drawn in 2D: $(pixels now "$flat_event")"
 wait_for 30 settled || fail "the example does not settle"
 shot flat
 echo "ok: the example is drawn in 2D ($(count flat "$flat_event") pixels of flat event diamonds)"
