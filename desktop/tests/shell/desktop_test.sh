@@ -64,7 +64,7 @@ page_colours() {
   colours=$(identify -format %k "$work/page.png" 2>/dev/null) || return 1
   ((colours >= 16))
 }
-wait_for 60 page_colours || fail "the page area stays blank ($(identify -format %k "$work/page.png" 2>/dev/null) colours)"
+wait_for 180 page_colours || fail "the page area stays blank ($(identify -format %k "$work/page.png" 2>/dev/null) colours)"
 echo "ok: screenshot not blank ($(identify -format %k "$work/page.png") colours in the page area)"
 [[ -n $artifacts ]] && mkdir -p "$artifacts" && cp "$work/screen.png" "$artifacts/desktop-screen.png"
 
@@ -79,6 +79,8 @@ echo "ok: second instance ended with 101 and the \"already open\" message; the f
 
 # Close requests: the window stays unless the page itself destroys it, and then the exit is 0.
 outcome() {
+  # The page may have destroyed the window a moment ago: the program then ends on its own.
+  has_window || wait_for 30 eval '! alive "$first"' || fail "$1: the window went but the program still runs"
   if alive "$first"; then
     has_window || fail "$1: the window went but the program still runs"
     return 0

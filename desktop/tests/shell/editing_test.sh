@@ -22,6 +22,10 @@ selection_colour='#bad6f6'
 sidebar_labels=(90 240 280 650)
 
 chooser_open() { xdotool search --name '^Attach files to this graph$' >/dev/null 2>&1; }
+graph_details='379 531 1069'
+# The icon picker opens over the form, which stays open beneath its backdrop, dimmed.
+picker_open() { ! dialog_is "$node_form"; }
+no_dialog() { ! dialog_is "$details_form" && ! dialog_is "$node_form"; }
 
 mkdir -p "$work/pick"
 cp "$here/../../../example/assets/images/talvo-renn-portrait.jpg" "$work/pick/portrait.jpg"
@@ -32,21 +36,14 @@ add_lamp_keeper
 echo "ok: \"＋ Node\" added \"Lamp keeper\" and the autosave wrote it"
 
 # Its details are open: the notes are two fields on, "＋ Add file" nine.
-sleep 1
 xdotool key Tab Tab
 xdotool type --delay 40 "Kept the light."
 for _ in 1 2 3 4 5 6 7; do xdotool key Tab; done
 xdotool key Return
 wait_for 20 chooser_open || fail "\"＋ Add file\" opened no file chooser"
-sleep 1
+wait_for 30 settled || fail "the file chooser does not settle"
 shot chooser
-# The path is pasted: typed, it would race the location bar's completion.
-printf %s "$work/pick/portrait.jpg" | xclip -selection clipboard
-xdotool key ctrl+l
-sleep 0.5
-xdotool key ctrl+v
-sleep 0.5
-xdotool key Return
+enter_path ctrl+l "$work/pick/portrait.jpg"
 wait_for 20 stored '"name":"portrait.jpg"' || fail "the picked file was not attached"
 copied=false
 for object in "$XDG_DATA_HOME"/*/prototype/projects/*/objects/*; do
@@ -54,63 +51,65 @@ for object in "$XDG_DATA_HOME"/*/prototype/projects/*/objects/*; do
 done
 $copied || fail "the library holds no copy of the picked file"
 echo "ok: the GTK file chooser attached portrait.jpg; the library holds an identical copy"
-sleep 1
+wait_for 30 eval '! chooser_open' || fail "the file chooser stayed open"
+wait_for 30 dialog_is "$details_form" || fail "the details did not show again after the file chooser"
+wait_for 30 settled || fail "the details do not settle"
 shot details
 xdotool mousemove "${save_in_details[@]}" click 1
-wait_for 10 stored '"notes":"Kept the light."' || fail "the notes were not saved"
+wait_for 30 stored '"notes":"Kept the light."' || fail "the notes were not saved"
 echo "ok: \"Save changes\" stored the notes"
 
 # A second node shown as an icon: the "Icon" card, "Choose icon…", a search and the first match.
-sleep 1
-xdotool mousemove "${add_node[@]}" click 1
-sleep 1
+wait_for 30 no_dialog || fail "\"Save changes\" left the details open"
+open_node_form
 xdotool key Tab
 xdotool type --delay 40 "Harbour anchor"
-xdotool key Tab Tab Right Right
-sleep 0.5
-xdotool key Tab Return
-sleep 1.5
+xdotool key Tab Tab Right Right Tab Return
+wait_for 30 picker_open || fail "\"Choose icon…\" opened no icon picker"
+shot picked-before
 xdotool type --delay 60 "anchor"
-sleep 1.5 # the web view paints a moment after it handles the keys
+# The matches are drawn once the screen changed and holds still.
+wait_for 30 changed_from picked-before && wait_for 30 settled || fail "the icon search showed nothing"
 shot picker
 xdotool key Tab Return
-sleep 1.5
+wait_for 30 dialog_is "$node_form" || fail "the icon picker did not close back to the form"
+wait_for 30 settled || fail "the form does not settle"
 shot editor
 xdotool mousemove "${save_in_editor[@]}" click 1
-wait_for 10 stored '"visual":{"kind":"icon","name":"anchor"}' || fail "the icon was not stored: $(current | grep -o '"label":"Harbour anchor"[^}]*}[^}]*}')"
+wait_for 30 stored '"visual":{"kind":"icon","name":"anchor"}' || fail "the icon was not stored: $(current | grep -o '"label":"Harbour anchor"[^}]*}[^}]*}')"
 echo "ok: the icon picker gave \"Harbour anchor\" the icon anchor"
 
 # Shift+Tab as WebKitGTK reports it (the ISO_Left_Tab key) wraps around in a form dialog: from the
 # "＋ Node" form's first stop, its "Move" button, Shift+Tab reaches its last, the resize grip, and
 # one more "Save changes", which Return presses. A focus that got out of the form would have been
 # put back on "Move" each time, and Return would have saved nothing.
+wait_for 30 dialog_is "$details_form" || fail "the details of \"Harbour anchor\" did not show"
 xdotool key Escape # the details of "Harbour anchor", open since it was added
-sleep 1
-xdotool mousemove "${add_node[@]}" click 1
-sleep 1
+wait_for 30 no_dialog || fail "Escape left the details of \"Harbour anchor\" open"
+open_node_form
 xdotool key Tab
 xdotool type --delay 40 "Tide warden"
 xdotool key shift+Tab shift+Tab shift+Tab # the node type, the close button, "Move"
-sleep 0.5
 xdotool key shift+Tab shift+Tab
-sleep 1
+wait_for 30 settled
 shot wrapped
 xdotool key Return
-wait_for 10 stored '"label":"Tide warden"' || fail "Shift+Tab from the form's first stop did not wrap around to its last stops"
+wait_for 30 stored '"label":"Tide warden"' || fail "Shift+Tab from the form's first stop did not wrap around to its last stops"
 echo "ok: Shift+Tab from the \"＋ Node\" form's first stop wrapped around to its last stops"
 
 # Ctrl+A in a form dialog selects nothing of the page beneath: with the focus on the "Graph
 # details" form's Cancel, the sidebar's labels show no selection (its highlight colour) once the
 # form closed.
+wait_for 30 dialog_is "$details_form" || fail "the details of \"Tide warden\" did not show"
 xdotool key Escape # the details of "Tide warden"
-sleep 1
+wait_for 30 no_dialog || fail "Escape left the details of \"Tide warden\" open"
 xdotool mousemove "${graph_title[@]}" click 1
-sleep 1.5
+wait_for 30 dialog_is "$graph_details" || fail "the graph's title opened no \"Graph details\""
 xdotool key Tab Tab # the description, then Cancel
 xdotool key ctrl+a
-sleep 0.5
 xdotool key Escape
-sleep 1
+wait_for 30 eval '! dialog_is "$graph_details"' || fail "Escape left \"Graph details\" open"
+wait_for 30 settled
 shot unselected
 read -r highlighted _ <<<"$("$here/colour_box.py" "$work/unselected.png" "$selection_colour" "${sidebar_labels[@]}")"
 ((highlighted == 0)) || fail "Ctrl+A in \"Graph details\" selected the page beneath ($highlighted pixels of its highlight)"

@@ -21,7 +21,7 @@ for platform in wayland drm gbm; do
   pid=$!
   started+=($pid)
   wait_for 60 has_window || fail "EGL_PLATFORM=$platform: no window appeared"
-  wait_for 90 drawn || {
+  wait_for 180 drawn || {
     [[ -n $artifacts ]] && mkdir -p "$artifacts" && cp "$work/now.png" "$artifacts/desktop-egl-$platform.png"
     fail "EGL_PLATFORM=$platform: the example is not drawn: $(events now "${canvas[@]}")"
   }

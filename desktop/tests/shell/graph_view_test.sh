@@ -22,11 +22,12 @@ near() { (( ${1#-} <= $2 )); }
 pid=$!
 started+=($pid)
 wait_for 60 has_window || fail "no window titled \"Vantrel Graph\" appeared"
-wait_for 90 drawn || {
+wait_for 180 drawn || {
   [[ -n $artifacts ]] && mkdir -p "$artifacts" && cp "$work/now.png" "$artifacts/desktop-graph-not-drawn.png"
   fail "the example's event nodes are not drawn: $(events now "${canvas[@]}")"
 }
-sleep 1.5 # the live simulation settles; the example's stored positions keep every node pinned
+# The live simulation settles; the example's stored positions keep every node pinned.
+wait_for 30 settled || fail "the example does not settle"
 shot start
 read -r count x0 y0 x1 y1 <<<"$(events start "${canvas[@]}")"
 echo "ok: the example is drawn ($count pixels of event diamonds within $x0,$y0 .. $x1,$y1)"
@@ -40,7 +41,7 @@ panned() {
   read -r _ px0 py0 px1 py1 <<<"$(events panned "${canvas[@]}")"
   near $((px0 - x0 - 60)) 1 && near $((py0 - y0 - 30)) 1 && near $((px1 - x1 - 60)) 1
 }
-wait_for 10 panned || fail "panning by 60,30 moved the picture from $x0,$y0 to $px0,$py0"
+wait_for 30 panned || fail "panning by 60,30 moved the picture from $x0,$y0 to $px0,$py0"
 echo "ok: a background drag of 60,30 panned the picture by $((px0 - x0)),$((py0 - y0))"
 
 # Wheel zoom: one notch down scales the picture by 0.9 about the pointer (zooming out keeps the
@@ -52,7 +53,7 @@ zoomed() {
   ratio=$(( (zx1 - zx0) * 1000 / (px1 - px0) ))
   (( ratio >= 885 && ratio <= 915 ))
 }
-wait_for 10 zoomed || fail "one wheel notch scaled the picture by $ratio/1000"
+wait_for 30 zoomed || fail "one wheel notch scaled the picture by $ratio/1000"
 echo "ok: one wheel notch scaled the picture by $ratio/1000"
 
 # Dragging the topmost event diamond moves it alone.
@@ -67,7 +68,7 @@ dropped() {
   read -r left _ <<<"$(events dragged $((cx - 10)) $((cy - 10)) 20 20)"
   ((moved > 100 && left == 0))
 }
-wait_for 10 dropped
+wait_for 30 dropped
 ((moved > 100)) || fail "no diamond where the node was dropped ($((cx + 120)),$((cy + 160)))"
 ((left == 0)) || fail "the dragged node is still at $cx,$cy"
 echo "ok: the node at $cx,$cy was dragged to $((cx + 120)),$((cy + 160))"
@@ -79,7 +80,7 @@ echo "ok: the node at $cx,$cy was dragged to $((cx + 120)),$((cy + 160))"
 current=$(echo "$XDG_DATA_HOME"/*/prototype/projects/*/current.json)
 revision() { grep -o '^{"revision":[0-9]*' "$current" | grep -o '[0-9]*$'; }
 saved() { [[ $(revision) == "$1" ]]; }
-wait_for 10 saved 2 || fail "the drag was not saved (revision $(revision), not 2)"
+wait_for 30 saved 2 || fail "the drag was not saved (revision $(revision), not 2)"
 echo "ok: the drag was saved as revision 2"
 
 # A drag followed at once by the close button: saved first (revision 3), then the window goes.

@@ -14,12 +14,13 @@ here=$(dirname "$0")
 
 # The window keeps its 1440 x 900 at 80,50 on this screen, so the header's place is known.
 SCREEN=1600x1000 source "$here/xvfb_session.sh"
+source "$here/example_view.sh"
 import_graph=(1434 115)
 chooser_open=(1298 887)
 chooser_home=(309 147)
 
-shot() {
-  import -window root "$work/$1.png" 2>/dev/null
+keep() {
+  shot "$1"
   [[ -n $artifacts ]] && mkdir -p "$artifacts" && cp "$work/$1.png" "$artifacts/import-$1.png"
 }
 titled() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
@@ -35,26 +36,22 @@ printf '<p>viewer</p>' >"$pick/Presentation-Orlanmere/index.html"
 started+=($!)
 wait_for 60 has_window || fail "no window titled \"Vantrel Graph\" appeared"
 wait_for 60 projects 1 || fail "the built-in example was not seeded"
-sleep 3
+wait_for 180 drawn || fail "the example is not drawn"
 
 xdotool mousemove "${import_graph[@]}" click 1
-wait_for 20 titled 'Import graph — select a graph folder or its parent' || fail "\"Import graph\" opened no folder chooser"
-sleep 1
-shot chooser
-# Out of "Recent" first: there the chooser has no current folder to choose.
+chooser='Import graph — select a graph folder or its parent'
+wait_for 20 titled "$chooser" || fail "\"Import graph\" opened no folder chooser"
+wait_for 30 settled || fail "the folder chooser does not settle"
+keep chooser
+# Out of "Recent" first: there the chooser has no current folder to choose. The chooser handles
+# the click before the keys that follow, in the order the display sends them.
 xdotool mousemove "${chooser_home[@]}" click 1
-sleep 1
-# The path is pasted: typed, it would race the location bar's completion.
-printf %s "$pick/" | xclip -selection clipboard
-xdotool key ctrl+l
-sleep 0.5
-xdotool key ctrl+v
-sleep 0.5
-xdotool key Return
-sleep 1
-shot entered
+enter_path ctrl+l "$pick/"
+# Return closed the chooser, or only entered the folder, which it then shows.
+wait_for 30 eval '! titled "$chooser" || { changed_from path-entered && settled; }' || fail "Return in the folder chooser showed nothing"
+keep entered
 # Still open after Return (the location bar only entered the folder): choose it with Open.
-titled 'Import graph — select a graph folder or its parent' && xdotool mousemove "${chooser_open[@]}" click 1
+titled "$chooser" && xdotool mousemove "${chooser_open[@]}" click 1
 wait_for 30 projects 2 || fail "no project was imported"
 echo "ok: the GTK folder chooser picked the backup's parent folder and the import added a project"
 
@@ -69,12 +66,12 @@ done < <(python3 -c 'import json,sys; [print(a["id"]+"\t"+a["path"]) for a in js
 ((checked > 0)) || fail "the example has no attachments to compare"
 echo "ok: all $checked attachments are stored byte for byte"
 
-wait_for 20 titled 'Graph imported — presentation folders also found' || fail "no notice about the presentation folder"
-sleep 2
-shot notice
+notice='Graph imported — presentation folders also found'
+wait_for 20 titled "$notice" || fail "no notice about the presentation folder"
+wait_for 30 settled || fail "the notice does not settle"
+keep notice
 echo "ok: the notice about the presentation folder is shown over the imported graph"
-xdotool key Return
-sleep 1
-titled 'Graph imported — presentation folders also found' && fail "the notice did not close"
+xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$notice\$" | head -n 1)" key Return
+wait_for 10 eval '! titled "$notice"' || fail "the notice did not close"
 alive "${started[1]}" || fail "the program ended"
 echo "ok: the notice closes and the program runs on"

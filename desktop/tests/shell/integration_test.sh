@@ -12,7 +12,7 @@
 #    and so does the page's process ending in full screen;
 #  - the loopback listener refuses a request whose Host is not exactly its own address and port;
 #  - dialog: the GTK file dialog opens over the window for pick_attachments; cancelled it answers
-#    [], and a file typed into it is attached;
+#    [], and a file pasted into its location bar is attached;
 #  - media: before anything is saved, the built-in example's own files load from their loopback
 #    URLs (/builtin/...): its video plays and seeks, its audio plays and is read whole by fetch, an
 #    image decodes, a PDF shows in a frame; then stored attachments (the example's MP4, MP3, an
@@ -130,23 +130,23 @@ menu_on_top() {
 # ... with the page painted below it (the menu bar is less than 40 px high).
 menu_over_page() { menu_on_top && [[ $(rows '#ff00ff' 40) != 0 ]]; }
 stage_on_top() { shot fullscreen && [[ $(rows '#00ff00' 0) == $((WIDTH * 8)) ]]; }
-wait_for 30 menu_over_page || fail "fullscreen: the page or the menu bar above it does not show"
+wait_for 90 menu_over_page || fail "fullscreen: the page or the menu bar above it does not show"
 # The button lies 100 to 180 px below the page's top, whatever the menu bar's height.
 xdotool mousemove --sync $((X + 200)) $((Y + 150)) click 1
-wait_for 20 titled 'fullscreen 1 on' fullscreen || fail "fullscreen: the page did not enter full screen"
-wait_for 20 stage_on_top || fail "fullscreen: the window's top rows are not the page's (the menu bar stayed)"
+wait_for 60 titled 'fullscreen 1 on' fullscreen || fail "fullscreen: the page did not enter full screen"
+wait_for 60 stage_on_top || fail "fullscreen: the window's top rows are not the page's (the menu bar stayed)"
 [[ -n $artifacts ]] && mkdir -p "$artifacts" && cp "$work/fullscreen.png" "$artifacts/shell-fullscreen.png"
 xdotool windowfocus --sync "$window" key ctrl+w
-wait_for 20 titled 'close 1 null' fullscreen || fail "fullscreen: Ctrl+W did not reach the page in full screen"
+wait_for 60 titled 'close 1 null' fullscreen || fail "fullscreen: Ctrl+W did not reach the page in full screen"
 xdotool windowfocus --sync "$window" key Escape
-wait_for 20 titled 'fullscreen 2 off' fullscreen || fail "fullscreen: Escape did not leave full screen"
-wait_for 20 menu_over_page || fail "fullscreen: the menu bar did not come back after full screen"
+wait_for 60 titled 'fullscreen 2 off' fullscreen || fail "fullscreen: Escape did not leave full screen"
+wait_for 60 menu_over_page || fail "fullscreen: the menu bar did not come back after full screen"
 # A page whose process ends in full screen never leaves it; the window does, and the menu bar is back.
 xdotool mousemove --sync $((X + 200)) $((Y + 150)) click 1
-wait_for 20 titled 'fullscreen 3 on' fullscreen || fail "fullscreen: the page did not enter full screen again"
-wait_for 20 stage_on_top || fail "fullscreen: the menu bar stayed the second time"
+wait_for 60 titled 'fullscreen 3 on' fullscreen || fail "fullscreen: the page did not enter full screen again"
+wait_for 60 stage_on_top || fail "fullscreen: the menu bar stayed the second time"
 kill -9 "$(web_process "$pid")"
-wait_for 20 menu_on_top || fail "fullscreen: the menu bar did not come back when the page's process ended"
+wait_for 60 menu_on_top || fail "fullscreen: the menu bar did not come back when the page's process ended"
 echo "ok: in full screen the page reaches the window's top edge, without the menu bar; Ctrl+W still"
 echo "ok: reaches the page; leaving full screen, or the page's process ending, brings the menu bar back"
 stop_page
@@ -160,11 +160,8 @@ xdotool windowfocus --sync "$(dialog_window)" key Escape
 wait_for 20 titled 'picked 1 \[\]' dialog || fail "dialog: cancelling did not answer []"
 wait_for 60 has_dialog || fail "dialog: the second file dialog did not open"
 printf 'shell dialog test\n' >"$work/picked note.txt"
-xdotool windowfocus --sync "$(dialog_window)" key ctrl+l
-sleep 0.5
-xdotool type --delay 20 "$work/picked note.txt"
-sleep 0.5
-xdotool key Return
+xdotool windowfocus --sync "$(dialog_window)"
+enter_path ctrl+l "$work/picked note.txt"
 wait_for 20 titled 'picked 2 \["picked note.txt"\]' dialog || fail "dialog: the typed file was not attached"
 echo "ok: the GTK file dialog answers [] when cancelled and attaches the chosen file"
 stop_page

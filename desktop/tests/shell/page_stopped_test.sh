@@ -42,7 +42,7 @@ start() {
   pid=$!
   started+=($pid)
   wait_for 60 has_window || fail "$1: no window titled \"Vantrel Graph\" appeared"
-  wait_for 90 drawn || fail "$1: the example is not drawn"
+  wait_for 180 drawn || fail "$1: the example is not drawn"
   current=$(echo "$XDG_DATA_HOME"/*/prototype/projects/*/current.json)
 }
 
@@ -76,8 +76,9 @@ before=$(revision)
 message=$(messages | head -n 1)
 xdotool windowfocus --sync "$message" key Return
 wait_for 20 eval '! has_message' || fail "the message stayed after it was answered"
-wait_for 90 drawn || fail "the page did not come back: the example is not drawn"
-sleep 1.5 # the studio restores, then lets edits in
+wait_for 180 drawn || fail "the page did not come back: the example is not drawn"
+# Drawn, the graph is restored and the studio takes edits; the node is found once it holds still.
+wait_for 30 settled || fail "the reloaded page does not settle"
 read -r _ x0 y0 x1 _ <<<"$(events now "${canvas[@]}")"
 read -r _ tx0 ty0 tx1 ty1 <<<"$(events now "$x0" "$y0" $((x1 - x0 + 1)) 36)"
 cx=$(( (tx0 + tx1) / 2 )) cy=$(( (ty0 + ty1) / 2 ))

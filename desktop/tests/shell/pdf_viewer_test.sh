@@ -37,15 +37,18 @@ paper_gone() { shot closed && read -r count _ <<<"$("$here/colour_box.py" "$work
 tool_icons() { "$here/icon_runs.py" "$work/pdf.png" "${tools[@]}"; }
 # The toolbar is ready once its editing tools are enabled (drawn dark) beside Print.
 toolbar_ready() { paper_shown && (($(tool_icons) >= 4)); }
+details_form='154 471 1129'
 
 "$program" >"$work/program.out" 2>"$work/program.err" &
 started+=($!)
 wait_for 60 has_window || fail "no window titled \"Vantrel Graph\" appeared"
-wait_for 90 drawn || fail "the example is not drawn"
-sleep 1.5
+wait_for 180 drawn || fail "the example is not drawn"
+wait_for 30 settled || fail "the example does not settle"
 
+shot unselected
 xdotool mousemove "${oil_accounts[@]}" click 1
-sleep 1.5
+# Selected, the node's preview shows: the screen changes, then holds still.
+wait_for 30 changed_from unselected && wait_for 30 settled || fail "selecting \"Oil accounts, 1893\" showed no preview"
 xdotool mousemove "${pdf_card[@]}" click 1
 xdotool mousemove "${inside_pdf[@]}"
 wait_for 60 toolbar_ready || fail "the PDF viewer did not show the document with its toolbar ($(tool_icons) tools)"
@@ -54,38 +57,33 @@ icons=$(tool_icons)
 [[ $icons == 4 ]] || fail "the PDF viewer's toolbar holds $icons tools where the editing tools and Print are 4: its Save button is shown"
 echo "ok: the PDF viewer shows the document, and its toolbar has no Save button"
 
+# The press puts the focus inside the PDF; the page has it before the key that follows, since the
+# pointer rests there already and its events reach the page in the order they are sent.
 xdotool click 1
-sleep 0.5
 xdotool key Escape
 wait_for 10 paper_gone || fail "Escape with the focus inside the PDF did not close the viewer"
 echo "ok: Escape inside the PDF closed the viewer"
 
 save_dialog() { xdotool search --onlyvisible --name '^Save file$' 2>/dev/null | head -n 1; }
-xdotool mousemove "${edit_details[@]}"
-sleep 0.5
-xdotool click 1
-sleep 2.5
+xdotool mousemove "${edit_details[@]}" click 1
+wait_for 30 dialog_is "$details_form" || fail "\"Edit details ↗\" opened no details"
 xdotool mousemove "${details_scroll[@]}"
 for _ in $(seq 15); do xdotool click 5; done
-sleep 1.5
+wait_for 30 settled || fail "the details do not settle after scrolling"
+shot entry-before
 xdotool mousemove "${pdf_entry[@]}" click 1
-sleep 1.5
+wait_for 30 changed_from entry-before && wait_for 30 settled || fail "the PDF's entry in the details did not open"
 xdotool mousemove "${save_copy[@]}" click 1
 wait_for 20 eval '[[ -n $(save_dialog) ]]' || fail "\"Save copy\" opened no save dialog"
 shot saving
 [[ -n $artifacts ]] && cp "$work/saving.png" "$artifacts/desktop-save-copy.png"
 mkdir -p "$work/saved"
-printf %s "$work/saved/copy.pdf" | xclip -selection clipboard
-xdotool windowfocus --sync "$(save_dialog)" key ctrl+a
-sleep 0.3
-xdotool key ctrl+v
-sleep 0.5
-xdotool key Return
+xdotool windowfocus --sync "$(save_dialog)"
+enter_path ctrl+a "$work/saved/copy.pdf"
 wait_for 20 cmp -s "$work/saved/copy.pdf" "$here/../../../example/assets/documents/harbour-board-oil-accounts.pdf" ||
   fail "the saved copy is not the attachment's file: $(ls -l "$work/saved")"
 wait_for 10 eval '[[ -z $(save_dialog) ]]' || fail "the save dialog stayed open"
 xdotool key Escape
-sleep 1
 wait_for 20 drawn || fail "the studio is gone from the window after \"Save copy\""
 echo "ok: \"Save copy\" saved the PDF where the native save dialog said, and the studio stayed"
 echo "PDF viewer desktop test passed"

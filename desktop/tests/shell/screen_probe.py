@@ -15,6 +15,9 @@ found on one line and exits with 0, or with 1 when the picture does not show it.
       first field's top edge and the label between them. Fails unless the form shows from its
       top (the padding, the empty alert line and a label between the divider and the first field)
       or when there is no dialog.
+  screen_probe.py head SHOT X Y W H
+      The first open dialog inside the rectangle: its head's divider line, "y left right", or
+      fails when there is none.
   screen_probe.py viewer SHOT X Y W H
       The attachment viewer: its full-width divider lines (under the heading, above the pager).
       Fails unless the pager's line and the 30 px buttons under it lie inside the rectangle.
@@ -121,17 +124,24 @@ def runs(pixel, box, y, colour, tolerance):
     return best
 
 
-def form(pixel, box):
+def head(pixel, box):
+    """The first open dialog's head divider: the first long line of the divider colour from the
+    top, as (y, left, right), or None."""
     x0, y0, x1, y1 = box
-    # The dialog head's divider: the first long line of the divider colour from the top.
     for y in range(y0, y1):
         length, left = runs(pixel, box, y, DIVIDER, 6)
         if length >= 300:
-            divider, right = y, left + length
-            break
-    else:
+            return y, left, left + length
+    return None
+
+
+def form(pixel, box):
+    x0, y0, x1, y1 = box
+    found = head(pixel, box)
+    if found is None:
         print("no dialog head found")
         return False
+    divider, left, right = found
     inner = (left + 24, right - 24)
     span = inner[1] - inner[0]
     field = None
@@ -188,6 +198,10 @@ def main():
                 print(f"{len(biggest)} {cx} {cy}")
             else:
                 print(0)
+    elif command == "head":
+        found = head(pixel, box)
+        print(" ".join(map(str, found)) if found else "no dialog head found")
+        ok = found is not None
     elif command == "form":
         ok = form(pixel, box)
     elif command == "viewer":

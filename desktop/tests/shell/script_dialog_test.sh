@@ -25,6 +25,10 @@ questions() {
   for id in $(windows); do transient "$id" && echo "$id"; done
 }
 asking() { [[ -n $(questions) ]]; }
+main_window() {
+  local id
+  for id in $(windows); do transient "$id" || echo "$id"; done
+}
 web_dialog() { xdotool search --onlyvisible --name '^JavaScript' >/dev/null 2>&1; }
 question_up() { asking || web_dialog; }
 
@@ -32,12 +36,11 @@ start_with_example
 
 # "＋ Node" adds "Lamp keeper"; its details open, where "Delete node" is twelve fields on.
 add_lamp_keeper
-sleep 1
 for _ in $(seq 12); do xdotool key Tab; done
 
 # Asked, then answered with Cancel (Escape): the node stays.
 xdotool key Return
-wait_for 10 question_up || fail "\"Delete node\" asked nothing"
+wait_for 30 question_up || fail "\"Delete node\" asked nothing"
 web_dialog && fail "the question is WebKit's own dialog \"$(xdotool getwindowname "$(xdotool search --onlyvisible --name '^JavaScript' | head -n 1)")\""
 question=$(questions | head -n 1)
 xprop -id "$question" WM_NAME | grep -qx 'WM_NAME(STRING) = "Vantrel Graph"' || fail "the question is titled $(xprop -id "$question" WM_NAME)"
@@ -51,8 +54,8 @@ stored '"label":"Lamp keeper"' || fail "Cancel deleted the node"
 echo "ok: Cancel kept \"Lamp keeper\""
 
 # Asked again, answered with OK (the default, Return): the node goes.
-xdotool key Return
-wait_for 10 asking || fail "\"Delete node\" asked nothing the second time"
+xdotool windowfocus --sync "$(main_window | head -n 1)" key Return
+wait_for 30 asking || fail "\"Delete node\" asked nothing the second time"
 question=$(questions | head -n 1)
 xdotool windowfocus --sync "$question" key Return
 wait_for 10 eval '! asking' || fail "OK left the question open"

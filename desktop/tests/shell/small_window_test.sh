@@ -66,7 +66,6 @@ wait_for 120 drawn || { keep now; fail "the example's 24 nodes are not drawn: $(
 wait_for 30 still || fail "the picture does not settle"
 # A first click gives the window the focus; on the empty corner of the canvas it selects nothing.
 click $((canvas[0] + 12)) $((canvas[1] + 12))
-sleep 0.5
 
 # Fit frames the graph in the part of the canvas that the window shows.
 framed() {
@@ -99,8 +98,8 @@ wait_for 30 no_primary || fail "Escape did not close the node editor"
 
 # A node's place on screen, found with the search narrowing the picture to it.
 search() {
+  # The keys reach the page in the order they are sent: ctrl+k has focused the search before these.
   xdotool key ctrl+k
-  sleep 0.3
   xdotool key ctrl+a BackSpace
   [[ -n $1 ]] && xdotool type --delay 30 "$1"
   wait_for 30 still

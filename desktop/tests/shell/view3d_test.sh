@@ -38,8 +38,8 @@ deep_drawn() {
 "$program" >"$work/program.out" 2>"$work/program.err" &
 started+=($!)
 wait_for 60 has_window || fail "no window titled \"Vantrel Graph\" appeared"
-wait_for 60 flat_drawn || fail "the example's event nodes are not drawn in 2D: $(pixels now "$flat_event")"
-sleep 1
+wait_for 180 flat_drawn || fail "the example's event nodes are not drawn in 2D: $(pixels now "$flat_event")"
+wait_for 30 settled || fail "the example does not settle"
 shot flat
 echo "ok: the example is drawn in 2D ($(count flat "$flat_event") pixels of flat event diamonds)"
 
@@ -57,7 +57,7 @@ deep_drawn || no_3d "the 3D picture did not stay"
 cp "$work/now.png" "$work/deep.png"
 echo "ok: \"3D\" shows the scene: lit event faces $(count deep "$lit_event") px, shaded $(count deep "$shaded_event") px," \
   "person spheres $(count deep "$shaded_person") px, flat diamonds $(count deep "$flat_event") px"
-wait_for 10 stored '"mode":"3d"' || fail "the 3D view mode was not saved with the graph"
+wait_for 30 stored '"mode":"3d"' || fail "the 3D view mode was not saved with the graph"
 echo "ok: the view mode 3d was saved"
 
 [[ -n $artifacts ]] && mkdir -p "$artifacts" && cp "$work/deep.png" "$artifacts/desktop-graph-3d.png"

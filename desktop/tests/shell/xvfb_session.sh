@@ -59,6 +59,53 @@ wait_for() {
 alive() { kill -0 "$1" 2>/dev/null; }
 # A screenshot of the whole screen as $work/NAME.png.
 shot() { import -window root "$work/$1.png" 2>/dev/null; }
+
+# What a test acts on must show before it acts: the web view hands pointer and key events to the
+# page through separate queues, so keys sent after a click may reach the page before the click
+# does; and a click hits whatever is drawn under the pointer when the page handles it.
+# How many pixels differ noticeably between screenshots A and B, within the rectangle X Y W H if
+# one is given.
+differ() {
+  local crop=""
+  (($# > 2)) && crop="[$5x$6+$3+$4]"
+  compare -metric AE -fuzz 5% "$work/$1.png$crop" "$work/$2.png$crop" null: 2>&1 | awk '{ printf "%d\n", $1 }'
+}
+# The screen (or a rectangle X Y W H of it) differs from screenshot NAME by more than a text
+# caret's blink.
+changed_from() { shot changed && (($(differ "$1" changed "${@:2}") > 100)); }
+# The screen (or a rectangle X Y W H of it) holds still: two screenshots a moment apart differ by
+# no more than a text caret's blink.
+settled() { shot settled-a && sleep 0.4 && shot settled-b && (($(differ settled-a settled-b "$@") <= 100)); }
+# Sends keys and waits until the screen shows them handled (it changed), bounded.
+keys_shown() {
+  shot keys-before
+  xdotool key "$@"
+  wait_for 30 changed_from keys-before
+}
+# A fresh screenshot shows a dialog whose head's divider line lies at "y left right" (within 3 px;
+# a dialog under another one's backdrop is dimmed and does not count): dialog_is "154 531 1069".
+dialog_is() {
+  local found y left right
+  set -- $1
+  shot dialog &&
+    found=$("$(dirname "${BASH_SOURCE[0]}")/screen_probe.py" head "$work/dialog.png" $(($2 - 20)) $(($1 - 3)) $(($3 - $2 + 40)) 7) ||
+    return 1
+  read -r y left right <<<"$found"
+  ((left - $2 <= 3 && $2 - left <= 3 && right - $3 <= 3 && $3 - right <= 3))
+}
+# Answers a native file chooser with a path, once it is drawn: pasted into the location bar that
+# KEY (ctrl+l, or ctrl+a in a save dialog's name) shows (typed, it would race the bar's completion),
+# and Return once the bar holds it.
+enter_path() {
+  printf %s "$2" | xclip -selection clipboard
+  wait_for 30 settled || fail "the file chooser does not settle"
+  keys_shown "$1" || fail "$1 showed nothing in the file chooser"
+  wait_for 30 settled || fail "the file chooser does not settle after $1"
+  keys_shown ctrl+v || fail "the path was not pasted into the file chooser"
+  wait_for 30 settled || fail "the file chooser does not settle after the paste"
+  shot path-entered
+  xdotool key Return
+}
 windows() { xdotool search --onlyvisible --name '^Vantrel Graph$' 2>/dev/null; }
 has_window() { [[ -n $(windows) ]]; }
 
