@@ -1,8 +1,8 @@
 #pragma once
-// For the memory benchmarks (web/bench/desktop-memory.bench.mjs): on SIGUSR1 the web processes of
-// the web context `context` collect their JavaScript garbage at once, so that a benchmark can read
-// what stays alive after a collection. The request goes out from the main loop; the web process
-// collects on its own thread a moment later.
+// For the memory benchmarks (web/bench/desktop-memory.bench.mjs): the web processes of a web
+// context load the benchmark's extension (collect_extension/), and on SIGUSR1 the page of a view is
+// asked to collect its JavaScript garbage at once; the extension writes "collected" to the error
+// stream when it has.
 #include <glib-unix.h>
 #include <webkit2/webkit2.h>
 
@@ -10,14 +10,20 @@
 
 namespace bench {
 
-inline void collect_on_signal(WebKitWebContext* context) {
+// Before the context's first web process starts.
+inline void load_collect_extension(WebKitWebContext* context) {
+  webkit_web_context_set_web_extensions_directory(context, VG_COLLECT_EXTENSION_DIR);
+}
+
+inline void collect_on_signal(WebKitWebView* view) {
   g_unix_signal_add(
       SIGUSR1,
       [](gpointer data) -> gboolean {
-        webkit_web_context_garbage_collect_javascript_objects(WEBKIT_WEB_CONTEXT(data));
+        webkit_web_view_send_message_to_page(WEBKIT_WEB_VIEW(data), webkit_user_message_new("collect", nullptr), nullptr,
+                                             nullptr, nullptr);
         return G_SOURCE_CONTINUE;
       },
-      context);
+      view);
 }
 
 }  // namespace bench

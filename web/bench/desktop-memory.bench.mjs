@@ -4,7 +4,7 @@
 // session does rounds of the kinds of work a user does all day, through the page's own controls
 // (xdotool clicks and keys at the places the example's pinned layout gives):
 //   node     "＋ Node", a name typed, "Save"
-//   link     "＋ Link", "Save" (the form's first source and target)
+//   link     "＋ Link", the first relationship, "Save" (the form's first two nodes)
 //   notes    a node's details ("Edit details" in its preview), a line added to its notes, "Save changes"
 //   select   a node, then the background
 //   details  the graph title: "Graph details", closed with Escape
@@ -74,29 +74,33 @@ const shots = option('--shots');
 if (shots) await mkdir(shots, { recursive: true });
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const restSeconds = 60;
-const collectSettle = 8000;
+const collectSettle = 5000;
 
-// Places on the screen of the 1440×900 window that the program keeps at 80,50.
+// Places on the screen of the 1440×900 window that the program keeps at 80,50, in the example's
+// pinned layout as "Fit graph" shows it.
 const at = {
-  title: [461, 107],
-  open: [1447, 107],
+  title: [579, 107],
+  open: [1329, 115],
   view2d: [1056, 187],
   view3d: [1093, 187],
   addNode: [1175, 187],
   addLink: [1245, 187],
-  play: [575, 187],
+  fit: [1388, 187],
+  play: [561, 187],
+  planNext: [875, 921],
+  planLeave: [119, 921],
   saveInEditor: [981, 900],
   saveInDetails: [1026, 900],
-  oilAccounts: [951, 558],
-  pdfCard: [1375, 780],
-  pointLight: [838, 374],
-  firstCard: [1375, 780],
-  editDetails: [455, 440],
-  background: [1400, 300],
-  savedFirst: [800, 400],
-  savedSecond: [800, 470],
+  oilAccounts: [951, 559],
+  pdfCard: [1375, 766],
+  pointLight: [1036, 668],
+  chartCard: [1256, 766],
+  chartNext: [485, 881],
+  editDetails: [450, 438],
+  background: [484, 461],
   park: [780, 62],
 };
+const planSteps = 32;
 const canvas = { x: 390, y: 235, width: 1120, height: 700 };
 const eventColour = '#efa560';
 const paper = '#fbf8ed';
@@ -119,109 +123,142 @@ function driver(session, child) {
       await sleep(100);
     }
   }
-  const quiet = () => cpuUntilQuiet(child.pid, 30, undefined, undefined, 0, 1);
+  // Until the program has gone quiet for a second (an animated picture on screen never lets it:
+  // such steps wait a fixed time instead).
+  const quiet = () => cpuUntilQuiet(child.pid, 20, undefined, undefined, 0, 1);
   const exampleShown = () => until('the example', canvas, (shot) => colourCount(shot, eventColour) > 2000, 60);
-  return { click, key, type, until, quiet, exampleShown };
+  // The example as "Fit graph" shows it, nothing selected, the pointer away from the page.
+  async function home() {
+    await click(at.fit);
+    await session.xdotool('mousemove', ...at.park);
+    await quiet();
+  }
+  return { click, key, type, until, quiet, exampleShown, home };
 }
 
 /** The kinds of work, each from the example shown in 2D with nothing selected, and back there. */
 function kindsOf(session, child, round) {
-  const { click, key, type, until, quiet, exampleShown } = driver(session, child);
+  const { click, key, type, until, quiet, exampleShown, home } = driver(session, child);
+  // With --shots, the first round keeps a screenshot at each kind's middle.
+  const snap = (name) => (shots && round === 0 ? session.keep(join(shots, `${name}.png`)) : null);
   return {
     async node() {
       await click(at.addNode);
       await quiet();
       await key('Tab');
       await type(`Memory node ${round}`);
+      await snap('node');
       await click(at.saveInEditor);
       await quiet();
+      // The new node's details are open, and it is selected.
       await key('Escape');
       await quiet();
+      await key('Escape');
+      await home();
     },
     async link() {
       await click(at.addLink);
       await quiet();
+      // The first relationship type, between the form's first two nodes.
+      await key('Tab', 'Down');
+      await snap('link');
       await click(at.saveInEditor);
       await quiet();
       await key('Escape');
       await quiet();
+      await key('Escape');
+      await home();
     },
     async notes() {
       await click(at.oilAccounts);
       await quiet();
       await click(at.editDetails);
       await quiet();
-      await key('Tab', 'Tab', 'End');
+      await key('Tab', 'Tab', 'ctrl+End');
       await type(` Read again (${round}).`);
+      await snap('notes');
       await click(at.saveInDetails);
       await quiet();
       await key('Escape');
       await quiet();
+      await key('Escape');
+      await home();
     },
     async select() {
       await click(at.oilAccounts);
       await quiet();
       await click(at.background);
-      await quiet();
+      await home();
     },
     async details() {
       await click(at.title);
       await quiet();
+      await snap('details');
       await key('Escape');
-      await quiet();
+      await home();
     },
     async '3d'() {
       await click(at.view3d);
       await sleep(3000);
       await quiet();
+      await snap('3d');
       await click(at.view2d);
       await exampleShown();
-      await quiet();
+      await home();
     },
     async play() {
       await click(at.play);
       await quiet();
-      for (let step = 0; step < 24; step += 1) {
-        await key('Right');
-        await sleep(400);
+      for (let step = 1; step < planSteps; step += 1) {
+        await click(at.planNext);
+        await sleep(800);
       }
-      await quiet();
-      await key('Escape');
-      await quiet();
+      await snap('play');
+      await sleep(2000);
+      await click(at.planLeave);
       await exampleShown();
+      await home();
     },
     async pdf() {
       await click(at.oilAccounts);
       await quiet();
       await click(at.pdfCard);
       await until('the PDF', viewerBox, (shot) => colourCount(shot, paper) > 100000);
+      await snap('pdf');
       await session.xdotool('mousemove', ...at.park);
-      await key('Escape');
       await quiet();
       await key('Escape');
       await quiet();
+      await key('Escape');
+      await home();
     },
     async image() {
+      // The point light's second file is an animated picture: its card and viewer never go quiet.
       await click(at.pointLight);
-      await quiet();
-      await click(at.firstCard);
-      await quiet();
+      await sleep(2500);
+      await click(at.chartCard);
+      await sleep(2500);
+      await click(at.chartNext);
+      await sleep(2500);
+      await snap('image');
       await key('Escape');
-      await quiet();
+      await sleep(1000);
       await key('Escape');
-      await quiet();
+      await home();
     },
     async open() {
+      // "Saved graphs" lists the newest first: the example, which the session edits, then the other.
       await click(at.open);
       await quiet();
-      await click(at.savedSecond);
+      await key('Tab', 'Tab', 'Tab', 'Return');
       await until('the other graph', canvas, (shot) => colourCount(shot, otherColour) > 500, 60);
+      await snap('open');
       await quiet();
       await click(at.open);
       await quiet();
-      await click(at.savedSecond);
+      await key('Tab', 'Return');
       await exampleShown();
-      await quiet();
+      await home();
     },
   };
 }
@@ -240,8 +277,18 @@ async function startProgram() {
   return { session, child };
 }
 
+/**
+ * Forces a collection (the extension writes "collected" once it has run), gives the allocator
+ * `collectSettle` ms to hand the freed pages back, and reads the web process.
+ */
 async function collect(child) {
+  const done = (child.output.match(/^collected$/gm) ?? []).length;
   process.kill(child.pid, 'SIGUSR1');
+  const started = performance.now();
+  while ((child.output.match(/^collected$/gm) ?? []).length === done) {
+    if (performance.now() - started > 60_000) throw new Error('no collection within 60 s');
+    await sleep(100);
+  }
   await sleep(collectSettle);
   return webReading(child.pid);
 }
@@ -272,7 +319,6 @@ async function sessionMode() {
       for (const kind of kinds) {
         await work[kind]();
         counts[kind] += 1;
-        if (shots && rounds === 0) await session.keep(join(shots, `${kind}.png`));
         while ((performance.now() - sessionStart) / 60000 >= nextMinute && nextMinute <= minutes) {
           const reading = { minute: nextMinute, rounds, ...(await webReading(child.pid)) };
           if (collectEach) reading.collected = await collect(child);

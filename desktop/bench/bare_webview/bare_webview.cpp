@@ -61,13 +61,14 @@ int main(int argc, char** argv) {
   gtk_window_set_title(GTK_WINDOW(window), "Bare web view");
   gtk_window_set_default_size(GTK_WINDOW(window), width, height);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  bench::load_collect_extension(webkit_web_context_get_default());
   GtkWidget* view = webkit_web_view_new();
   shell::settle_painting(WEBKIT_WEB_VIEW(view));
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load), nullptr);
   gtk_container_add(GTK_CONTAINER(window), view);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri.c_str());
   gtk_widget_show_all(window);
-  bench::collect_on_signal(webkit_web_view_get_context(WEBKIT_WEB_VIEW(view)));
+  bench::collect_on_signal(WEBKIT_WEB_VIEW(view));
   mark("window-shown");
   gtk_main();
   return 0;
