@@ -13,6 +13,7 @@ import { connectorPaths } from './connectors.js';
 import { findById, indexById } from './lookup.js';
 import { createPagerDwell } from './pager-dwell.js';
 import { previewLayout } from './preview-layout.js';
+import { releaseChildren, releaseMedia } from '../media/release.js';
 import { captionMarkup, cardRole, hubMarkup, previewCardMarkup, previewSymbol } from './preview-markup.js';
 
 const px = (value) => `${value}px`;
@@ -248,7 +249,7 @@ export function createPreview(context, posters) {
 
   function renderPreview() {
     dwell.reset();
-    strip()?.replaceChildren();
+    releaseChildren(strip());
     state.previewPageKey = null;
     if (!ops.selectedItem()) {
       const element = overlay();
@@ -282,6 +283,7 @@ export function createPreview(context, posters) {
     icon.className = 'preview-file-icon';
     icon.setAttribute('aria-hidden', 'true');
     icon.textContent = previewSymbol(kind);
+    releaseMedia(image);
     image.replaceWith(icon);
     const caption = element.querySelector('small');
     if (caption) caption.innerHTML = captionMarkup(kind, element.classList.contains('preview-pager') ? 'Preview unavailable' : 'Open to view file');
