@@ -14,7 +14,7 @@
 //   image    "Orlanmere Point Light": its chart and its animated GIF in the viewer; Escape
 //   open     "Open": the other saved graph, then "Open" again: the example
 // The measured program is build/collecting_program: the program exactly as build/vantrel-graph,
-// which also collects its web process's JavaScript garbage on SIGUSR1.
+// which also collects its web process's JavaScript garbage on SIGUSR2.
 //
 // Session mode (the default): rounds of all kinds (or --kinds) for --minutes (default 15); each
 // minute the web process's resident memory as the system sees it (VmRSS; Rss and Pss of
@@ -283,7 +283,7 @@ async function startProgram() {
  */
 async function collect(child) {
   const done = (child.output.match(/^collected$/gm) ?? []).length;
-  process.kill(child.pid, 'SIGUSR1');
+  process.kill(child.pid, 'SIGUSR2');
   const started = performance.now();
   while ((child.output.match(/^collected$/gm) ?? []).length === done) {
     if (performance.now() - started > 60_000) throw new Error('no collection within 60 s');

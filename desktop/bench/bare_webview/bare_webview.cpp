@@ -3,7 +3,7 @@
 // measured in the same web engine as the program without the program around it. Prints the
 // milliseconds since its own start (process clock read at the top of main) at each step of the
 // load: window-shown, load-started, load-committed, load-finished, one line each, e.g.
-// "load-finished 412.3". On SIGUSR1 its web process collects its JavaScript garbage, as the
+// "load-finished 412.3". On SIGUSR2 its web process collects its JavaScript garbage, as the
 // memory benchmark's copy of the program does (collect_on_signal.hpp).
 //
 //   bare_webview URL|FILE [WIDTHxHEIGHT]

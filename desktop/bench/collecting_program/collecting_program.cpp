@@ -1,4 +1,4 @@
-// The Vantrel Graph desktop program as main.cpp starts it, for the memory benchmark: on SIGUSR1 its
+// The Vantrel Graph desktop program as main.cpp starts it, for the memory benchmark: on SIGUSR2 its
 // web process collects its JavaScript garbage (collect_on_signal.hpp, collect_extension/). Nothing else
 // differs.
 #include "collect_on_signal.hpp"
