@@ -3,6 +3,7 @@
 // A submit function refuses by throwing an error whose message the alert line then shows.
 
 import { escapeHtml } from '../shared/dom.js';
+import { releaseMedia } from '../shared/media/release.js';
 import { mixedHtml, plainText } from '../shared/mixed-text.js';
 import { showModalForm } from '../shared/view/modal-form.js';
 
@@ -48,6 +49,7 @@ export function openEditor(app, { title, kicker = '', body, submit, inDetail = f
   const errorId = inDetail ? 'detail-error' : 'dialog-error';
   const kickerHtml = kicker ? `<span class="detail-kicker">${escapeHtml(kicker)}</span>` : '';
   const moveButton = movable ? app.ops.moveButtonHtml() : '';
+  releaseMedia(container);
   container.innerHTML = `<div class="dialog-head"><div>${kickerHtml}<h2 title="${escapeHtml(plainText(title))}">${mixedHtml(title)}</h2></div>${moveButton}<button class="close-dialog" type="button" data-action="${closeAction}" aria-label="Close ${inDetail ? 'details' : 'dialog'}">×</button></div>
 <form id="${formId}" class="dialog-content"><p id="${errorId}" class="dialog-error" role="alert"></p>${body}</form>${inDetail ? '<div id="detail-support" class="detail-support"></div>' : ''}
 <div class="dialog-actions ${inDetail ? 'detail-save-actions' : 'editor-save-actions'}"><button class="button" type="button" data-action="${closeAction}">Cancel</button><button class="button button-primary" type="submit" form="${formId}">Save changes</button></div>`;

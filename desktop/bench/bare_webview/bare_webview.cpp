@@ -3,7 +3,8 @@
 // measured in the same web engine as the program without the program around it. Prints the
 // milliseconds since its own start (process clock read at the top of main) at each step of the
 // load: window-shown, load-started, load-committed, load-finished, one line each, e.g.
-// "load-finished 412.3".
+// "load-finished 412.3". On SIGUSR2 its web process collects its JavaScript garbage, as the
+// memory benchmark's copy of the program does (collect_on_signal.hpp).
 //
 //   bare_webview URL|FILE [WIDTHxHEIGHT]
 #include <gtk/gtk.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <string>
 
+#include "collect_on_signal.hpp"
 #include "web_engine.hpp"
 
 namespace {
@@ -59,12 +61,14 @@ int main(int argc, char** argv) {
   gtk_window_set_title(GTK_WINDOW(window), "Bare web view");
   gtk_window_set_default_size(GTK_WINDOW(window), width, height);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  bench::load_collect_extension(webkit_web_context_get_default());
   GtkWidget* view = webkit_web_view_new();
   shell::settle_painting(WEBKIT_WEB_VIEW(view));
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load), nullptr);
   gtk_container_add(GTK_CONTAINER(window), view);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri.c_str());
   gtk_widget_show_all(window);
+  bench::collect_on_signal(WEBKIT_WEB_VIEW(view));
   mark("window-shown");
   gtk_main();
   return 0;

@@ -2,6 +2,8 @@
 // pager for a second, and animates every turn (also one asked for by a click), sliding the card
 // into the pager's place while the new attachment slides in.
 
+import { releaseMedia } from '../media/release.js';
+
 const dwellTime = 1000;
 const turnTime = 750;
 const easing = 'cubic-bezier(.22,.61,.36,1)';
@@ -41,6 +43,7 @@ export function createPagerDwell({ overlay, turn, blocked, page = overlay?.owner
   function stopAnimations() {
     for (const animation of animations) animation.cancel();
     animations = [];
+    releaseMedia(outgoing);
     outgoing?.remove();
     outgoing = null;
     clearTimeout(settleTimer);

@@ -14,6 +14,7 @@ import { counterpart, focusFirst, focusLost } from './focus-return.js';
 import { findById, indexById } from './lookup.js';
 import { createPagerDwell } from './pager-dwell.js';
 import { previewLayout } from './preview-layout.js';
+import { releaseChildren, releaseMedia } from '../media/release.js';
 import { captionMarkup, cardRole, hubMarkup, previewCardMarkup, previewSymbol } from './preview-markup.js';
 
 const px = (value) => `${value}px`;
@@ -257,7 +258,7 @@ export function createPreview(context, posters) {
 
   function drawPreview() {
     dwell.reset();
-    strip()?.replaceChildren();
+    releaseChildren(strip());
     state.previewPageKey = null;
     if (!ops.selectedItem()) {
       const element = overlay();
@@ -291,6 +292,7 @@ export function createPreview(context, posters) {
     icon.className = 'preview-file-icon';
     icon.setAttribute('aria-hidden', 'true');
     icon.textContent = previewSymbol(kind);
+    releaseMedia(image);
     image.replaceWith(icon);
     const caption = element.querySelector('small');
     if (caption) caption.innerHTML = captionMarkup(kind, element.classList.contains('preview-pager') ? 'Preview unavailable' : 'Open to view file');

@@ -5,6 +5,7 @@
 
 import { autoplayMedia } from '../media/autoplay.js';
 import { bindPdfFullscreen } from '../media/pdf-fullscreen.js';
+import { releaseChildren, releaseMedia } from '../media/release.js';
 import { onDialogClosed } from './dialog-close.js';
 import { isModalForm, showModalForm } from './modal-form.js';
 import { failureText, offersExternalOpen, viewerMarkup } from './viewer-markup.js';
@@ -63,7 +64,7 @@ export function createViewer(context, dwell) {
     if (dialog()?.open) dialog().close();
     const graphHost = host();
     if (graphHost) graphHost.inert = false;
-    content()?.replaceChildren();
+    releaseChildren(content());
   }
 
   function focusFirst(selectors) {
@@ -86,6 +87,7 @@ export function createViewer(context, dwell) {
     dwell.reset();
     runCleanups();
     ops.clearAudioPlayers(body);
+    releaseMedia(body);
 
     state.viewerIndex = position;
     state.viewerFollowsPlan = state.presentationMode && state.navigationActive && followsPlan;
@@ -144,6 +146,7 @@ export function createViewer(context, dwell) {
     note.className = 'viewer-file';
     const url = failed.getAttribute('src');
     note.textContent = failureText(offersExternalOpen({ url, presenting: state.presentationMode, allowExternalOpen: attachments.allowExternalOpen }));
+    releaseMedia(failed);
     failed.replaceWith(note);
   }
 

@@ -2,6 +2,7 @@
 // The form is rebuilt only when another item is shown, so typed values survive re-renders.
 
 import { escapeHtml } from '../../shared/dom.js';
+import { releaseChildren, releaseMedia } from '../../shared/media/release.js';
 import { mixedHtml, mixedText } from '../../shared/mixed-text.js';
 import { onDialogClosed } from '../../shared/view/dialog-close.js';
 import { focusFirst, focusLost } from '../../shared/view/focus-return.js';
@@ -39,7 +40,7 @@ export function createDetailDialog(app, page = globalThis.document) {
     if (!item || !studio.detailsOpen || view.state.presentationMode) {
       studio.detailFormKey = null;
       if (dialog.open) dialog.close();
-      content.replaceChildren();
+      releaseChildren(content);
       return;
     }
     const isNode = selection.kind === 'node';
@@ -56,6 +57,7 @@ export function createDetailDialog(app, page = globalThis.document) {
     );
     const ids = item.attachmentIds ?? [];
     const support = page.getElementById('detail-support');
+    releaseMedia(support);
     support.innerHTML = `<section class="detail-section"><h3>${isNode ? 'ATTACHED' : 'SUPPORTING'} FILES · ${ids.length}</h3>
 <p class="muted-copy">File changes save immediately. Use Save changes below to apply the form.</p>
 ${app.ops.attachmentListHtml(ids, expanded)}
@@ -84,6 +86,7 @@ ${isNode ? connectionsHtml(view.state.graph, item) : ''}
 
   function forget() {
     clearPlayers();
+    releaseChildren(content);
     studio.detailsOpen = false;
     studio.detailFormKey = null;
     view.renderPreview();

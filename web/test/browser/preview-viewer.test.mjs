@@ -223,6 +223,44 @@ test('a video card shows its poster frame, and the video plays and seeks in the 
   assert.deepEqual(problems, []);
 });
 
+// Whether an element taken out of the page still holds its file: a frame its document, a picture
+// its source (an animated one goes on decoding), a video or recording its player.
+const stillHolds = (element) => {
+  if (element.localName === 'iframe') return element.isConnected || element.getAttribute('src') !== 'about:blank';
+  if (element.localName === 'img') return element.hasAttribute('src');
+  return element.hasAttribute('src') || [HTMLMediaElement.NETWORK_IDLE, HTMLMediaElement.NETWORK_LOADING].includes(element.networkState);
+};
+
+test('what a closed viewer, a deselected card and closed details showed lets go of its file at once', { skip, timeout: 90_000 }, async () => {
+  const cases = [
+    { node: 'lamp-ledger', shown: '#preview-dialog[open] iframe.viewer-pdf' },
+    { node: 'point-light', shown: '#preview-dialog[open] img.viewer-image' },
+    { node: 'society-film', shown: '#preview-dialog[open] video.viewer-video' },
+  ];
+  for (const { node, shown } of cases) {
+    await select(node);
+    await tab.click('#preview-cards .preview-card');
+    await tab.waitForSelector(shown);
+    await tab.evaluate((selector) => (window.heldByTest = document.querySelector(selector)), shown);
+    await closeViewer();
+    assert.equal(await tab.evaluate(stillHolds.toString().replace(/^/, '(') + ')(window.heldByTest)'), false, `${node}: ${shown}`);
+  }
+
+  // The card's picture goes with the selection; the details' pictures with the details.
+  await select('point-light');
+  await tab.evaluate(() => (window.heldByTest = document.querySelector('#preview-cards img')));
+  await tab.click('#entity-list [data-select-node="talvo-renn"]');
+  await tab.waitForSelector('#graph-preview:not([hidden]) #preview-hub h2');
+  assert.equal(await tab.evaluate(stillHolds.toString().replace(/^/, '(') + ')(window.heldByTest)'), false, 'the card picture');
+  await tab.click('#preview-hub [data-action="open-details"]');
+  await tab.waitForSelector('#detail-dialog[open] #detail-support img', { state: 'attached' });
+  await tab.evaluate(() => (window.heldByTest = document.querySelector('#detail-support img')));
+  await tab.click('#detail-dialog [data-action="close-detail"]');
+  await tab.waitForSelector('#detail-dialog', { state: 'hidden' });
+  assert.equal(await tab.evaluate(stillHolds.toString().replace(/^/, '(') + ')(window.heldByTest)'), false, 'the details picture');
+  assert.deepEqual(problems, []);
+});
+
 test('"Edit details ↗" opens the details, and a recording attached there with its transcript follows playback', { skip, timeout: 90_000 }, async () => {
   await select('oral-history');
   await tab.click('#preview-hub [data-action="open-details"]');
