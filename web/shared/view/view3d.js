@@ -17,7 +17,7 @@ import { indexById } from './lookup.js';
 import { revealTester } from './reveal.js';
 import { cameraFov, controlsTarget, emptyGraphObjects, placeCamera, placeNodeObjects } from './scene-access.js';
 import { restScene, wakeScene } from './scene-rest.js';
-import { alongDirection, layoutNode3d, linkWeight, nodeWeight, sphereFraming, unitDirection } from './scene-math.js';
+import { alongDirection, layoutNode3d, layoutTicks, linkWeight, nodeWeight, sphereFraming, unitDirection } from './scene-math.js';
 import { disposeNodeObject, nodeObject, restyleNodeObject } from './scene3d-objects.js';
 
 const startMessage = '3D could not start on this device. The 2D view is still available.';
@@ -159,6 +159,9 @@ export function createView3d({ state, hooks, ops, actions, page = globalThis.doc
     const links = state.graph.edges
       .filter((edge) => index.nodes.has(edge.sourceId) && index.nodes.has(edge.targetId))
       .map((edge) => ({ id: edge.id, source: edge.sourceId, target: edge.targetId }));
+    // A layout whose every node stands at its kept point is not run again: the picture is the same
+    // and the scene can rest once its camera is placed.
+    scene.cooldownTicks(layoutTicks(nodes));
     scene.graphData({ nodes, links });
 
     const spacing = state.graph3dSpacing;
