@@ -9,9 +9,12 @@
 // canvas is blank until the scene draws again).
 // Offers: restScene, wakeScene, wakeScenes.
 
-// How long the scene keeps drawing after it was last woken: long enough for the library's deferred
-// update after new data or looks, its hover test after a pointer move and a first layout tick.
-export const settleMs = 1000;
+// How long the scene keeps drawing after it was last woken, and in at least how many frames however
+// slowly they come: enough for the library's deferred update after new data or looks, its hover
+// test after a pointer move and a first layout tick. What moves on after that (the layout, the
+// camera in a fit or a glide) keeps it drawing by itself.
+export const settleMs = 250;
+const settleFrames = 3;
 
 const restOf = new WeakMap();
 const live = new Set();
@@ -24,6 +27,7 @@ const live = new Set();
  */
 export function restScene(scene, { pass, element, clock = () => performance.now(), frames = globalThis }) {
   let wokenAt = clock();
+  let framesSinceWake = 0;
   let layoutMoved = true;
   let resting = false;
   let pending = 0;
@@ -51,7 +55,8 @@ export function restScene(scene, { pass, element, clock = () => performance.now(
   function frame() {
     pending = 0;
     pass();
-    const moving = cameraMoved() || layoutMoved || clock() - wokenAt < settleMs;
+    framesSinceWake += 1;
+    const moving = cameraMoved() || layoutMoved || clock() - wokenAt < settleMs || framesSinceWake < settleFrames;
     layoutMoved = false;
     if (moving) {
       pending = frames.requestAnimationFrame(frame);
@@ -70,6 +75,7 @@ export function restScene(scene, { pass, element, clock = () => performance.now(
   const rest = {
     wake() {
       wokenAt = clock();
+      framesSinceWake = 0;
       if (!resting) return;
       resting = false;
       pending = frames.requestAnimationFrame(resume);
