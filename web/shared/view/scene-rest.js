@@ -22,10 +22,12 @@ const live = new Set();
 /**
  * Runs `pass` (the label pass) on every frame the scene draws and pauses the scene's own loop when
  * nothing moves. `element` is the scene's host, whose pointer and wheel input, and its canvas's
- * restored WebGL context, wake it. Answers { wake, stop, get resting }. `clock` and `frames`
- * stand in for the page's in tests.
+ * restored WebGL context, wake it. `due()` tells whether a change of the picture is already
+ * scheduled (such as a fit): the scene waits for it without drawing but is not at rest until it
+ * has come. Answers { wake, stop, get resting }. `clock` and `frames` stand in for the page's in
+ * tests.
  */
-export function restScene(scene, { pass, element, clock = () => performance.now(), frames = globalThis }) {
+export function restScene(scene, { pass, element, due = () => false, clock = () => performance.now(), frames = globalThis }) {
   let wokenAt = clock();
   let framesSinceWake = 0;
   let layoutMoved = true;
@@ -88,7 +90,7 @@ export function restScene(scene, { pass, element, clock = () => performance.now(
       restOf.delete(scene);
     },
     get resting() {
-      return resting;
+      return resting && !due();
     },
   };
   // Taken in the capture phase: the canvas's context events reach the host only on their way down.

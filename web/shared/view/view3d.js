@@ -184,7 +184,7 @@ export function createView3d({ state, hooks, ops, actions, page = globalThis.doc
     highlight3D();
     if (created) {
       state.graph3dFrame?.stop();
-      state.graph3dFrame = restScene(scene, { pass: update3DLabels, element: container() });
+      state.graph3dFrame = restScene(scene, { pass: update3DLabels, element: container(), due: () => state.graph3dFitTimer !== 0 });
     }
 
     clearTimeout(state.graph3dFitTimer);
