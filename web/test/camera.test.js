@@ -9,6 +9,7 @@ import {
   depthHash,
   framingDistance,
   layoutNode3d,
+  layoutTicks,
   linkWeight,
   nodeWeight,
   placeLabels,
@@ -64,6 +65,16 @@ test('3D start points: saved point pinned, else the 2D point with a hashed depth
   assert.deepEqual(layoutNode3d(node, 3, undefined, { x: 9, y: -4 }), { id: 'ab', label: 'Ab', typeId: 't', x: 9, y: -4, z: 50 });
   const spiral = layoutNode3d(node, 2, undefined, undefined);
   assert.deepEqual([spiral.x, spiral.y, spiral.fx], [Math.cos(4.8) * 130, Math.sin(4.8) * 110, undefined]);
+});
+
+test('the 3D layout runs no tick when every node stands at a kept point, else until it cools', () => {
+  const node = (id) => ({ id, label: id, typeId: 't' });
+  const kept = layoutNode3d(node('a'), 0, { x: 1, y: 2, z: 3 }, undefined);
+  const fresh = layoutNode3d(node('b'), 1, undefined, { x: 4, y: 5 });
+  assert.equal(layoutTicks([kept, { ...kept, id: 'c' }]), 0);
+  assert.equal(layoutTicks([kept, fresh]), Infinity);
+  assert.equal(layoutTicks([fresh]), Infinity);
+  assert.equal(layoutTicks([]), Infinity);
 });
 
 test('dimming weights of nodes and links', () => {

@@ -1,6 +1,7 @@
 // The 3D view's arithmetic, free of the page and of three.js: where a node starts in the scene
-// (its saved 3D point, else its 2D point and a depth from its id), how strongly items are dimmed,
-// the framing distance for a sphere of nodes, and which HTML labels fit on the screen.
+// (its saved 3D point, else its 2D point and a depth from its id), how long its layout runs, how
+// strongly items are dimmed, the framing distance for a sphere of nodes, and which HTML labels fit
+// on the screen.
 
 /** The golden-angle start point of node i when it has no stored position. */
 function spiralPoint(index) {
@@ -34,6 +35,14 @@ export function layoutNode3d(node, index, saved, flat) {
   };
   if (saved) Object.assign(layoutNode, { fx: saved.x, fy: saved.y, fz: saved.z });
   return layoutNode;
+}
+
+/**
+ * How many ticks the layout over these start nodes may run: none when every node is pinned at a
+ * kept 3D point, as the layout has nothing to move, else as many as its cooling time allows.
+ */
+export function layoutTicks(nodes) {
+  return nodes.length > 0 && nodes.every((node) => node.fx !== undefined) ? 0 : Infinity;
 }
 
 /** How strongly a node shows (also a sprite's opacity): 0.12 unrevealed, 0.17 filtered out, else 1. */

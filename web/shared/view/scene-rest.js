@@ -9,9 +9,12 @@
 // canvas is blank until the scene draws again).
 // Offers: restScene, wakeScene, wakeScenes.
 
-// How long the scene keeps drawing after it was last woken: long enough for the library's deferred
-// update after new data or looks, its hover test after a pointer move and a first layout tick.
-export const settleMs = 1000;
+// How long the scene keeps drawing after it was last woken, and in at least how many frames however
+// slowly they come: enough for the library's deferred update after new data or looks, its hover
+// test after a pointer move and a first layout tick. What moves on after that (the layout, the
+// camera in a fit or a glide) keeps it drawing by itself.
+export const settleMs = 250;
+const settleFrames = 3;
 
 const restOf = new WeakMap();
 const live = new Set();
@@ -19,11 +22,14 @@ const live = new Set();
 /**
  * Runs `pass` (the label pass) on every frame the scene draws and pauses the scene's own loop when
  * nothing moves. `element` is the scene's host, whose pointer and wheel input, and its canvas's
- * restored WebGL context, wake it. Answers { wake, stop, get resting }. `clock` and `frames`
- * stand in for the page's in tests.
+ * restored WebGL context, wake it. `due()` tells whether a change of the picture is already
+ * scheduled (such as a fit): the scene waits for it without drawing but is not at rest until it
+ * has come. Answers { wake, stop, get resting }. `clock` and `frames` stand in for the page's in
+ * tests.
  */
-export function restScene(scene, { pass, element, clock = () => performance.now(), frames = globalThis }) {
+export function restScene(scene, { pass, element, due = () => false, clock = () => performance.now(), frames = globalThis }) {
   let wokenAt = clock();
+  let framesSinceWake = 0;
   let layoutMoved = true;
   let resting = false;
   let pending = 0;
@@ -51,7 +57,8 @@ export function restScene(scene, { pass, element, clock = () => performance.now(
   function frame() {
     pending = 0;
     pass();
-    const moving = cameraMoved() || layoutMoved || clock() - wokenAt < settleMs;
+    framesSinceWake += 1;
+    const moving = cameraMoved() || layoutMoved || clock() - wokenAt < settleMs || framesSinceWake < settleFrames;
     layoutMoved = false;
     if (moving) {
       pending = frames.requestAnimationFrame(frame);
@@ -70,6 +77,7 @@ export function restScene(scene, { pass, element, clock = () => performance.now(
   const rest = {
     wake() {
       wokenAt = clock();
+      framesSinceWake = 0;
       if (!resting) return;
       resting = false;
       pending = frames.requestAnimationFrame(resume);
@@ -82,7 +90,7 @@ export function restScene(scene, { pass, element, clock = () => performance.now(
       restOf.delete(scene);
     },
     get resting() {
-      return resting;
+      return resting && !due();
     },
   };
   // Taken in the capture phase: the canvas's context events reach the host only on their way down.

@@ -15,9 +15,10 @@ import { matchesLinkFilters, matchingNodeIds } from './filters.js';
 import { buildLabels, placeLabelPass } from './labels3d.js';
 import { indexById } from './lookup.js';
 import { revealTester } from './reveal.js';
-import { cameraFov, controlsTarget, emptyGraphObjects, placeCamera, placeNodeObjects } from './scene-access.js';
+import { cameraFov, controlsTarget, placeCamera, placeNodeObjects } from './scene-access.js';
+import { createSceneCanvas, releaseScene } from './scene-canvas.js';
 import { restScene, wakeScene } from './scene-rest.js';
-import { alongDirection, layoutNode3d, linkWeight, nodeWeight, sphereFraming, unitDirection } from './scene-math.js';
+import { alongDirection, layoutNode3d, layoutTicks, linkWeight, nodeWeight, sphereFraming, unitDirection } from './scene-math.js';
 import { disposeNodeObject, nodeObject, restyleNodeObject } from './scene3d-objects.js';
 
 const startMessage = '3D could not start on this device. The 2D view is still available.';
@@ -44,6 +45,8 @@ function trackedPointerUpOnly(controls) {
 export function createView3d({ state, hooks, ops, actions, page = globalThis.document }) {
   const container = () => page.getElementById('graph-3d');
   const labelLayer = () => page.getElementById('graph-3d-labels');
+  // The canvas every scene of this view draws on, kept between them with its WebGL context.
+  const canvases = createSceneCanvas(page);
   const editingAllowed = () => !state.timelineActive && !state.presentationMode && hooks.canEdit?.() !== false;
 
   // The document's items by id as of the last render or highlight, read by the scene's callbacks.
@@ -97,7 +100,9 @@ export function createView3d({ state, hooks, ops, actions, page = globalThis.doc
   }
 
   function createScene(element) {
-    const scene = new ForceGraph3D(element, { controlType: 'orbit' });
+    const scene = new ForceGraph3D(element, { controlType: 'orbit', rendererConfig: { canvas: canvases.take() } });
+    // A kept context holds the state the last renderer left: the new one starts from the defaults.
+    scene.renderer().resetState();
     trackedPointerUpOnly(scene.controls());
     scene
       .width(element.clientWidth)
@@ -159,6 +164,9 @@ export function createView3d({ state, hooks, ops, actions, page = globalThis.doc
     const links = state.graph.edges
       .filter((edge) => index.nodes.has(edge.sourceId) && index.nodes.has(edge.targetId))
       .map((edge) => ({ id: edge.id, source: edge.sourceId, target: edge.targetId }));
+    // A layout whose every node stands at its kept point is not run again: the picture is the same
+    // and the scene can rest once its camera is placed.
+    scene.cooldownTicks(layoutTicks(nodes));
     scene.graphData({ nodes, links });
 
     const spacing = state.graph3dSpacing;
@@ -176,7 +184,7 @@ export function createView3d({ state, hooks, ops, actions, page = globalThis.doc
     highlight3D();
     if (created) {
       state.graph3dFrame?.stop();
-      state.graph3dFrame = restScene(scene, { pass: update3DLabels, element: container() });
+      state.graph3dFrame = restScene(scene, { pass: update3DLabels, element: container(), due: () => state.graph3dFitTimer !== 0 });
     }
 
     clearTimeout(state.graph3dFitTimer);
@@ -257,18 +265,15 @@ export function createView3d({ state, hooks, ops, actions, page = globalThis.doc
     state.graph3dFrame = null;
     capture3DPositions();
     const scene = state.graph3d;
+    dispose3DMeshes();
     if (scene) {
       try {
-        emptyGraphObjects(state.graph3dNodes);
-        scene._destructor();
-        // The canvas's drawing context goes at once rather than whenever it is collected.
-        scene.renderer?.()?.forceContextLoss?.();
+        canvases.keep(releaseScene(scene, state.graph3dNodes));
       } catch (error) {
         console.warn('3D cleanup was incomplete.', error);
       }
       state.graph3d = null;
     }
-    dispose3DMeshes();
     state.graph3dNodes = [];
     clearLabels();
     container()?.replaceChildren();

@@ -2,8 +2,8 @@
 // built-in example in 3D with every node, its colours and its labels, and keeps the selection
 // from 2D to 3D and back; the engine in the studio markup moves the 2D viewport and the 3D camera
 // over several frames to exactly the requested view, restores captured views exactly, stops when
-// the view is touched, jumps when reduced motion is asked for, and stays in 2D with its message
-// where WebGL is missing. With VG_SHOTS set to a folder, the 3D screenshot is written there.
+// the view is touched, jumps when reduced motion is asked for, draws every scene on one WebGL
+// context and frees what each made in it, and stays in 2D with its message where WebGL is missing. With VG_SHOTS set to a folder, the 3D screenshot is written there.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { rm } from 'node:fs/promises';
@@ -470,6 +470,61 @@ test('leaving 3D empties the scene at once; the 2D groups, out of sight and reac
   });
   assert.ok(back.held >= 7, `the scene held ${back.held} objects`);
   assert.deepEqual({ ...back, held: undefined }, { held: undefined, left: 0, same: true, writes: [] });
+  assert.deepEqual(problems, []);
+});
+
+test('switching to 3D and back twenty times draws on one WebGL context and leaves no objects, canvas or frame loop behind', { skip, timeout: 120_000 }, async () => {
+  await engine.evaluate(() => {
+    globalThis.madeContexts = new Set();
+    globalThis.plainGetContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      const context = plainGetContext.call(this, kind, ...rest);
+      if (/webgl/i.test(kind) && context) madeContexts.add(context);
+      return context;
+    };
+    engineTest.load(engineTest.example());
+  });
+  try {
+    const left = [];
+    for (let round = 0; round < 20; round += 1) {
+      await engine.evaluate(() => engineTest.view.setViewMode('3d'));
+      await engine.waitForFunction(() => engineTest.view.state.graph3dMeshes.size === engineTest.view.state.graph.nodes.length);
+      left.push(
+        await engine.evaluate(async () => {
+          await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+          const { view } = engineTest;
+          const scene = view.state.graph3d;
+          const renderer = scene.renderer();
+          const canvases = document.querySelectorAll('canvas').length;
+          view.setViewMode('2d');
+          // What the scene made in the context: freed while the renderer could still free it.
+          const { geometries, textures } = renderer.info.memory;
+          return { canvases, programs: renderer.info.programs.length, geometries, textures, after: document.querySelectorAll('canvas').length };
+        }),
+      );
+    }
+    for (const [round, found] of left.entries()) {
+      assert.deepEqual(found, { canvases: 1, programs: 0, geometries: 0, textures: 0, after: 0 }, `switch ${round + 1}`);
+    }
+    assert.ok((await engine.evaluate(() => madeContexts.size)) <= 1, 'one WebGL context serves every scene');
+    // Nothing asks for animation frames once the scene is gone.
+    const frames = await engine.evaluate(async () => {
+      let asked = 0;
+      const request = globalThis.requestAnimationFrame;
+      globalThis.requestAnimationFrame = (callback) => {
+        asked += 1;
+        return request(callback);
+      };
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      globalThis.requestAnimationFrame = request;
+      return asked;
+    });
+    assert.equal(frames, 0, 'no frame loop is left');
+  } finally {
+    await engine.evaluate(() => {
+      HTMLCanvasElement.prototype.getContext = plainGetContext;
+    });
+  }
   assert.deepEqual(problems, []);
 });
 
