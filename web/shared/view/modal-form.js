@@ -6,11 +6,12 @@
 // above its backdrop (both placed by the style sheet; the backdrop is the element right after the
 // dialog), the backdrop takes the pointer and a click on it reaches the dialog as a click on
 // ::backdrop does, the keyboard focus stays in the topmost form dialog (Tab and Shift+Tab wrap
-// around in it, and no element beneath takes the focus), a select-all selects the dialog's own text
-// and nothing of the page beneath, Escape asks with a cancelable `cancel` event before closing it,
-// and on closing the focus goes back to the control that opened it. A dialog shown with
-// showModal() takes over as usual; over one, a form dialog is shown with showModal() itself. While
-// it is open as a form dialog, the dialog carries `aria-modal="true"`: a dialog that also opens
+// around in it, and no element beneath takes the focus or a click), a select-all selects the
+// dialog's own text and nothing of the page beneath, Escape asks with a cancelable `cancel` event
+// before closing it, and on closing the focus goes back to the control that opened it. A dialog
+// shown with showModal() takes over as usual; over one, a form dialog is shown with showModal()
+// itself. While it is open as a form dialog, the dialog carries `role="dialog"` and
+// `aria-modal="true"`, so that the accessibility tree presents it alone: a dialog that also opens
 // with a plain show() (the attachment viewer in a presentation) is then neither modal nor placed
 // as a form. `modalDialog` answers the modal dialog that takes the keyboard, for the page's own
 // shortcuts, which stay quiet while one is open.
@@ -105,19 +106,27 @@ function install(page) {
       wrapTo.focus();
     }
   });
-  // A click on a backdrop is a click on its dialog, as one on ::backdrop is: taken before anything
-  // on the page sees it.
+  // A click on a backdrop is a click on its dialog, as one on ::backdrop is; a click on anything
+  // else outside the topmost form dialog (a screen reader presses a control by clicking it, and
+  // the backdrop does not lie over its way) reaches nothing. Both are taken before anything on the
+  // page sees them.
   pageWindow.addEventListener(
     'click',
     (event) => {
-      const backdrop = event.target;
-      if (!(backdrop instanceof pageWindow.Element) || !backdrop.classList.contains('dialog-backdrop')) return;
+      const target = event.target;
+      if (target instanceof pageWindow.Element && target.classList.contains('dialog-backdrop')) {
+        event.stopImmediatePropagation();
+        const dialog = target.previousElementSibling;
+        if (!isModalForm(dialog)) return;
+        const { clientX, clientY, screenX, screenY, button, buttons, detail, altKey, ctrlKey, metaKey, shiftKey } = event;
+        const init = { bubbles: true, cancelable: true, composed: true, clientX, clientY, screenX, screenY, button, buttons, detail, altKey, ctrlKey, metaKey, shiftKey };
+        dialog.dispatchEvent(new pageWindow.MouseEvent('click', init));
+        return;
+      }
+      const dialog = topmost();
+      if (!dialog || (target instanceof pageWindow.Node && dialog.contains(target))) return;
       event.stopImmediatePropagation();
-      const dialog = backdrop.previousElementSibling;
-      if (!isModalForm(dialog)) return;
-      const { clientX, clientY, screenX, screenY, button, buttons, detail, altKey, ctrlKey, metaKey, shiftKey } = event;
-      const init = { bubbles: true, cancelable: true, composed: true, clientX, clientY, screenX, screenY, button, buttons, detail, altKey, ctrlKey, metaKey, shiftKey };
-      dialog.dispatchEvent(new pageWindow.MouseEvent('click', init));
+      event.preventDefault();
     },
     true,
   );
@@ -157,7 +166,9 @@ export function showModalForm(dialog) {
   if (index >= 0) forms.splice(index, 1);
   forms.push(dialog);
   openers.set(dialog, page.activeElement);
-  // Marked first: the focus that show() gives the dialog is already inside the topmost form.
+  // Marked first: the focus that show() gives the dialog is already inside the topmost form. The
+  // engine's accessibility tree honours `aria-modal` only with a role given as a dialog's.
+  dialog.setAttribute('role', 'dialog');
   dialog.setAttribute('aria-modal', 'true');
   dialog.show();
 }

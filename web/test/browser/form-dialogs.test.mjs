@@ -8,6 +8,7 @@
 // opening.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { graphButtonsMissing } from './accessibility-tree.mjs';
 import { skip, waitFor } from './harness.mjs';
 import { selectedInDialog } from './page-checks.mjs';
 import { openStudioSession } from './studio-session.mjs';
@@ -155,6 +156,30 @@ test('a form dialog stays modal: over the page, the pointer and the focus kept i
   await waitFor(async () => !(await openDialog('preview-dialog')), 'the viewer to close on Escape');
   assert.deepEqual(await hitAt(nodePoint), { inGraph: true, inDialog: false }, 'the viewer closed: the graph takes the pointer again');
   assert.deepEqual(session.problems, []);
+});
+
+test('a click that reaches the page beneath a form dialog without the pointer (as a screen reader presses a button) does nothing, and the typed form stays', { skip, timeout: 60_000 }, async () => {
+  await tab.click('[data-action="edit-graph"]');
+  await waitFor(() => openDialog('editor-dialog'), 'graph details to open');
+  await tab.fill('#editor-form input[name="title"]', 'A title typed in');
+  for (const beneath of ['[data-action="saved-graphs"]', '.canvas-tools [data-action="add-node"]', '[data-action="toggle-sidebar"]']) {
+    await tab.evaluate((selector) => document.querySelector(selector).click(), beneath);
+    const form = await tab.evaluate(() => ({
+      open: document.getElementById('editor-dialog').open,
+      title: document.querySelector('#editor-form input[name="title"]')?.value,
+      sidebar: document.querySelector('[data-action="toggle-sidebar"]').getAttribute('aria-expanded'),
+    }));
+    assert.deepEqual(form, { open: true, title: 'A title typed in', sidebar: 'true' }, beneath);
+  }
+  await tab.keyboard.press('Escape');
+  await waitFor(async () => !(await openDialog('editor-dialog')), 'graph details to close');
+  assert.deepEqual(session.problems, []);
+});
+
+test('every node and link of the 2D graph is a button in the accessibility tree, named as the page names it', { skip, timeout: 60_000 }, async () => {
+  const { missing, drawn } = await graphButtonsMissing(tab);
+  assert.ok(drawn > 50, `${drawn} groups drawn`);
+  assert.deepEqual(missing, []);
 });
 
 test('an open dialog shows no scrollbars in its scroll boxes until the pointer comes over it, restyling only those', { skip, timeout: 60_000 }, async () => {

@@ -7,6 +7,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { cp, readFile, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
+import { graphButtonsMissing } from './accessibility-tree.mjs';
 import { launchBrowser, openOffline, paths, skip, temporaryFolder, waitFor } from './harness.mjs';
 import { assertDrawnInOrder, controlledGraph, words } from './user-text.mjs';
 
@@ -124,6 +125,11 @@ test('the example opens from file:// with its layout, starts its plan and loads 
       const b = stored.get(node.id);
       assert.ok(Math.abs(node.x - first.x - (b.x - a.x)) < 0.5 && Math.abs(node.y - first.y - (b.y - a.y)) < 0.5, node.id);
     }
+
+    // Every node and link of the graph is a button in the accessibility tree, with its name.
+    const buttons = await graphButtonsMissing(tab);
+    assert.equal(buttons.drawn, example.nodes.length + example.edges.length);
+    assert.deepEqual(buttons.missing, []);
 
     await tab.screenshot({ path: '/tmp/viewer-page-start.png' });
     // The description row opens the full description, and its dialog closes again.
