@@ -8,7 +8,8 @@ exits with 1 at the first that fails.
       DATA_HOME is the program's data folder: the open graph's names are read from its library.
 
 1. The 2D graph, a group named as the page names it, holds one button per node and link, named
-   "label, type" and "source type target" from the stored graph.
+   "label, type" and "source type target" from the stored graph; a node's button, pressed, selects
+   the node (its preview shows "Edit details").
 2. For each form dialog (graph details from the header's title button; the node's details from a
    node's row in the sidebar and the preview's "Edit details"): opened by a press, its field of the
    graph's title or the node's name focused and typed into from the keyboard, the tree shows the
@@ -246,6 +247,18 @@ def typed_into(dialog, field, suffix):
         fail(f'typing into the form gave "{text(field)}"')
     return before + suffix
 
+
+# A node's button pressed as a screen reader presses it selects the node: the preview shows it.
+pressed = graph['nodes'][1]
+pressed_name = f"{pressed.get('label', '')}, " + next(entry.get('label', '') for entry in graph['nodeTypes']
+                                                      if entry['id'] == pressed['typeId'])
+target = button(picture, lambda text: text == pressed_name.strip())
+if target is None or not press(target):
+    fail('; '.join([*problems, f'the 2D graph has no button "{pressed_name}" to press']))
+if not wait_for(10, lambda: button(page, lambda text: text.startswith('Edit details'))):
+    problems.append(f'pressing the node button "{pressed_name}" through AT-SPI showed no preview of the node')
+else:
+    print(f'ok: pressing the node button "{pressed_name}" through AT-SPI selected it')
 
 # Each form: how it opens, and the stored text that its field shows.
 cases = [

@@ -98,12 +98,13 @@ export function bindPointer2d({ state, hooks, ops, page = globalThis.document })
     { passive: false },
   );
 
-  // Links select on click; nodes on pointer release (above). Enter and Space select either.
+  // Links select on click; nodes on pointer release (above), or on a click that no pointer made
+  // (detail 0: a screen reader's press of the node's button). Enter and Space select either.
   viewport.addEventListener('click', (event) => {
-    const group = event.target.closest?.('.graph-edge');
+    const group = event.target.closest?.(event.detail === 0 ? '.graph-node, .graph-edge' : '.graph-edge');
     if (!group) return;
     event.stopPropagation();
-    ops.setSelection('edge', group.getAttribute('data-id'));
+    ops.setSelection(group.classList.contains('graph-node') ? 'node' : 'edge', group.getAttribute('data-id'));
   });
   viewport.addEventListener('keydown', (event) => {
     if (event.key !== 'Enter' && event.key !== ' ') return;
