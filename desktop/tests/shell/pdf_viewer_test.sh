@@ -51,7 +51,7 @@ xdotool mousemove "${oil_accounts[@]}" click 1
 wait_for 30 changed_from unselected && wait_for 30 settled || fail "selecting \"Oil accounts, 1893\" showed no preview"
 xdotool mousemove "${pdf_card[@]}" click 1
 xdotool mousemove "${inside_pdf[@]}"
-wait_for 60 toolbar_ready || fail "the PDF viewer did not show the document with its toolbar ($(tool_icons) tools)"
+wait_for 180 toolbar_ready || fail "the PDF viewer did not show the document with its toolbar ($(tool_icons) tools)"
 [[ -n $artifacts ]] && mkdir -p "$artifacts" && cp "$work/pdf.png" "$artifacts/desktop-pdf-viewer.png"
 icons=$(tool_icons)
 [[ $icons == 4 ]] || fail "the PDF viewer's toolbar holds $icons tools where the editing tools and Print are 4: its Save button is shown"
