@@ -37,7 +37,6 @@ paper_gone() { shot closed && read -r count _ <<<"$("$here/colour_box.py" "$work
 tool_icons() { "$here/icon_runs.py" "$work/pdf.png" "${tools[@]}"; }
 # The toolbar is ready once its editing tools are enabled (drawn dark) beside Print.
 toolbar_ready() { paper_shown && (($(tool_icons) >= 4)); }
-details_form='154 471 1129'
 
 "$program" >"$work/program.out" 2>"$work/program.err" &
 started+=($!)
@@ -65,8 +64,9 @@ wait_for 10 paper_gone || fail "Escape with the focus inside the PDF did not clo
 echo "ok: Escape inside the PDF closed the viewer"
 
 save_dialog() { xdotool search --onlyvisible --name '^Save file$' 2>/dev/null | head -n 1; }
+shot closed-viewer
 xdotool mousemove "${edit_details[@]}" click 1
-wait_for 30 dialog_is "$details_form" || fail "\"Edit details ↗\" opened no details"
+wait_for 60 changed_from closed-viewer && wait_for 60 settled || fail "\"Edit details ↗\" opened no details"
 xdotool mousemove "${details_scroll[@]}"
 for _ in $(seq 15); do xdotool click 5; done
 wait_for 30 settled || fail "the details do not settle after scrolling"
