@@ -18,10 +18,13 @@ export function createNotifier(page = globalThis.document) {
       toast.replaceChildren(text);
     }
     // Form dialogs lie beneath the top layer; a modal dialog opened since the toast was last shown
-    // lies above it there, until the toast is shown anew.
-    if (!toast.hasAttribute('popover')) toast.setAttribute('popover', 'manual');
-    if (toast.matches(':popover-open') && page.querySelector('dialog:modal')) toast.hidePopover();
-    if (!toast.matches(':popover-open')) toast.showPopover();
+    // lies above it there, until the toast is shown anew. (A browser without popovers, which may
+    // open an exported page, shows the toast in the page as before.)
+    if (typeof toast.showPopover === 'function') {
+      if (!toast.hasAttribute('popover')) toast.setAttribute('popover', 'manual');
+      if (toast.matches(':popover-open') && page.querySelector('dialog:modal')) toast.hidePopover();
+      if (!toast.matches(':popover-open')) toast.showPopover();
+    }
     writeMixedText(text, message);
     toast.classList.toggle('error', error === true);
     toast.classList.add('visible');

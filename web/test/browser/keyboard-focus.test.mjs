@@ -8,7 +8,7 @@ import { mkdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { skip, temporaryFolder, waitFor } from './harness.mjs';
 import { focusCases, focusLandsOn, settle } from './focus-cases.mjs';
-import { clippedRing, hideToast, noticeCases, pixelAt, toastReadable, toastShown } from './page-checks.mjs';
+import { clippedRing, noticesBeneathDialogs, toastReadable } from './page-checks.mjs';
 import { openStudioSession } from './studio-session.mjs';
 
 let session;
@@ -61,22 +61,7 @@ test('focus rings show whole: the presentation buttons, and a graph node reached
 });
 
 test('a notice shown while a dialog is open is drawn above it', { skip, timeout: 60_000 }, async () => {
-  const wrong = [];
-  for (const [name, provoke] of noticeCases) {
-    try {
-      await hideToast(d);
-      const text = await provoke(d, session.host);
-      const shown = await waitFor(() => tab.evaluate(toastShown), `${name}: the notice`);
-      assert.equal(shown.text, text, name);
-      // Drawn on top: its white ground shows, not the dialog's backdrop; and a form dialog leaves
-      // the toast the pointer (a modal dialog keeps the page, the toast too, inert).
-      if (!(await pixelAt(await tab.screenshot(), shown.ground)).every((channel) => channel > 240)) wrong.push(`${name}: drawn beneath`);
-      if (!name.includes('modal') && !shown.hit) wrong.push(`${name}: not what lies at its centre`);
-    } finally {
-      await settle(d);
-    }
-  }
-  assert.deepEqual(wrong, []);
+  assert.deepEqual(await noticesBeneathDialogs(d, session.host, () => tab.screenshot()), []);
   assert.deepEqual(session.problems, []);
 });
 

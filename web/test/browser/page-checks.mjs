@@ -2,8 +2,10 @@
 // (each is a self-contained function, handed to the page as it is): whether the focused control's
 // ring is clipped, whether the toast lies on top, whether every line of the toast can be read;
 // and the notices shown while a dialog is open, for keyboard-focus.test.mjs in both engines.
+import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
+import { settle } from './focus-cases.mjs';
 import { waitFor } from './harness.mjs';
 
 /** The focused control and the boxes around it that cut its focus ring (or "no ring"). */
@@ -116,6 +118,29 @@ export const noticeCases = [
     },
   ],
 ];
+
+/**
+ * Provokes each of the notice cases and answers those whose notice is not drawn above the open
+ * dialog: its white ground must show in `screenshot()`, not the dialog's backdrop, and beside a
+ * form dialog the toast must be what lies at its centre (a modal dialog keeps the page, the toast
+ * too, inert).
+ */
+export async function noticesBeneathDialogs(d, host, screenshot) {
+  const wrong = [];
+  for (const [name, provoke] of noticeCases) {
+    try {
+      await hideToast(d);
+      const text = await provoke(d, host);
+      const shown = await waitFor(() => d.evaluate(toastShown), `${name}: the notice`);
+      assert.equal(shown.text, text, name);
+      if (!(await pixelAt(await screenshot(), shown.ground)).every((channel) => channel > 240)) wrong.push(`${name}: drawn beneath`);
+      if (!name.includes('modal') && !shown.hit) wrong.push(`${name}: not what lies at its centre`);
+    } finally {
+      await settle(d);
+    }
+  }
+  return wrong;
+}
 
 /**
  * What the page's selection holds against dialog `id`: whether any of it lies outside the dialog,

@@ -12,7 +12,7 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { skip as hostSkip, waitFor } from '../browser/harness.mjs';
 import { focusCases, focusLandsOn, settle } from '../browser/focus-cases.mjs';
-import { clippedRing, hideToast, noticeCases, pixelAt, selectAllDialogs, selectedInDialog, toastShown } from '../browser/page-checks.mjs';
+import { clippedRing, noticesBeneathDialogs, selectAllDialogs, selectedInDialog } from '../browser/page-checks.mjs';
 import { Key, openStudioInWebKit, webkitSkip } from './webkit-driver.mjs';
 
 const skip = hostSkip || webkitSkip;
@@ -133,20 +133,5 @@ test('a select-all in a form dialog selects its own text, or in a field the fiel
 });
 
 test('a notice shown while a dialog is open is drawn above it', { skip, timeout: 120_000 }, async () => {
-  const wrong = [];
-  for (const [name, provoke] of noticeCases) {
-    try {
-      await hideToast(d);
-      const text = await provoke(d, studio.host);
-      const shown = await waitFor(() => d.evaluate(toastShown), `${name}: the notice`);
-      assert.equal(shown.text, text, name);
-      // Drawn on top: its white ground shows, not the dialog's backdrop; and a form dialog leaves
-      // the toast the pointer (a modal dialog keeps the page, the toast too, inert).
-      if (!(await pixelAt(await page.screenshot(), shown.ground)).every((channel) => channel > 240)) wrong.push(`${name}: drawn beneath`);
-      if (!name.includes('modal') && !shown.hit) wrong.push(`${name}: not what lies at its centre`);
-    } finally {
-      await settle(d);
-    }
-  }
-  assert.deepEqual(wrong, []);
+  assert.deepEqual(await noticesBeneathDialogs(d, studio.host, () => page.screenshot()), []);
 });
