@@ -91,3 +91,15 @@ export async function settle(d) {
   await d.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
   if (await present(d, '#preview-hub .preview-close')) await d.click('#preview-hub .preview-close');
 }
+
+/** Runs every focus case through `d`; answers those whose focus did not land where it should. */
+export async function focusCasesMissed(d) {
+  const wrong = [];
+  for (const [name, act] of focusCases) {
+    const expected = await act(d);
+    const focused = await focusLandsOn(d, expected);
+    if (focused !== null) wrong.push(`${name}: on ${focused}, not on ${expected}`);
+    await settle(d);
+  }
+  return wrong;
+}

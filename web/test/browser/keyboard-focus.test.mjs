@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { skip, temporaryFolder, waitFor } from './harness.mjs';
-import { focusCases, focusLandsOn, settle } from './focus-cases.mjs';
+import { focusCasesMissed } from './focus-cases.mjs';
 import { clippedRing, noticesBeneathDialogs, toastReadable } from './page-checks.mjs';
 import { openStudioSession } from './studio-session.mjs';
 
@@ -27,14 +27,7 @@ after(async () => {
 });
 
 test('the focus lands on a shown control when a dialog, question or the preview closes or is drawn again', { skip, timeout: 120_000 }, async () => {
-  const wrong = [];
-  for (const [name, act] of focusCases) {
-    const expected = await act(d);
-    const focused = await focusLandsOn(d, expected);
-    if (focused !== null) wrong.push(`${name}: on ${focused}, not on ${expected}`);
-    await settle(d);
-  }
-  assert.deepEqual(wrong, []);
+  assert.deepEqual(await focusCasesMissed(d), []);
   assert.deepEqual(session.problems, []);
 });
 

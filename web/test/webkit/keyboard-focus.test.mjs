@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { skip as hostSkip, waitFor } from '../browser/harness.mjs';
-import { focusCases, focusLandsOn, settle } from '../browser/focus-cases.mjs';
+import { focusCasesMissed, settle } from '../browser/focus-cases.mjs';
 import { clippedRing, noticesBeneathDialogs, selectAllDialogs, selectedInDialog } from '../browser/page-checks.mjs';
 import { Key, openStudioInWebKit, webkitSkip } from './webkit-driver.mjs';
 
@@ -38,14 +38,7 @@ after(async () => {
 });
 
 test('the focus lands on a shown control when a dialog, question or the preview closes or is drawn again', { skip, timeout: 240_000 }, async () => {
-  const wrong = [];
-  for (const [name, act] of focusCases) {
-    const expected = await act(d);
-    const focused = await focusLandsOn(d, expected);
-    if (focused !== null) wrong.push(`${name}: on ${focused}, not on ${expected}`);
-    await settle(d);
-  }
-  assert.deepEqual(wrong, []);
+  assert.deepEqual(await focusCasesMissed(d), []);
 });
 
 /** How many pixels differ between two PNG pictures within `box` (ImageMagick's compare). */
